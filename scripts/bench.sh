@@ -1,0 +1,9 @@
+#!/bin/sh
+# Builds and runs the benchmarks (optimised build).
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/setup.sh >&2
+cmake --preset default >&2
+cmake --build --preset default --target bench_physics -j "$(nproc 2>/dev/null || echo 2)" >&2
+./build/bench/physics/bench_physics "$@"

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds and runs the whole test suite: first with warnings as errors, then once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer. `--quick` skips the sanitizer pass.
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/setup.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+sanitize=1
+if [ "${1:-}" = "--quick" ]; then sanitize=0; fi
+
+echo "== build (warnings as errors)"
+cmake --preset default
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
+
+if [ "$sanitize" -eq 1 ]; then
+    echo "== build (address + undefined-behaviour sanitizers)"
+    cmake --preset asan
+    cmake --build --preset asan -j "$jobs"
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        ctest --preset asan -j "$jobs"
+fi
+echo "== all tests passed"
