@@ -3,6 +3,22 @@
 namespace zp {
 
 Affine Affine::FromTRS(Vec3 position, Vec3 euler, Vec3 scale) {
+    Affine a;
+    a.t = position;
+    if (euler.x == 0 && euler.y == 0) {
+        // The common 2D case: a rotation about Z only (or none), without the full product.
+        float c = 1, s = 0;
+        if (euler.z != 0) {
+            c = std::cos(euler.z * kDegToRad);
+            s = std::sin(euler.z * kDegToRad);
+        }
+        a.m[0][0] = c * scale.x;
+        a.m[0][1] = -s * scale.y;
+        a.m[1][0] = s * scale.x;
+        a.m[1][1] = c * scale.y;
+        a.m[2][2] = scale.z;
+        return a;
+    }
     const float cx = std::cos(euler.x * kDegToRad), sx = std::sin(euler.x * kDegToRad);
     const float cy = std::cos(euler.y * kDegToRad), sy = std::sin(euler.y * kDegToRad);
     const float cz = std::cos(euler.z * kDegToRad), sz = std::sin(euler.z * kDegToRad);
@@ -12,13 +28,11 @@ Affine Affine::FromTRS(Vec3 position, Vec3 euler, Vec3 scale) {
         {cx * sz, cx * cz, -sx},
         {-sy * cz + cy * sx * sz, sy * sz + cy * sx * cz, cy * cx},
     };
-    Affine a;
     for (int i = 0; i < 3; ++i) {
         a.m[i][0] = r[i][0] * scale.x;
         a.m[i][1] = r[i][1] * scale.y;
         a.m[i][2] = r[i][2] * scale.z;
     }
-    a.t = position;
     return a;
 }
 

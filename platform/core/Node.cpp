@@ -232,13 +232,35 @@ std::string Node::Path() const {
 
 // --- transform ---
 
+void Node::MarkWorldDirty() {
+    if (m_worldDirty) return;  // the subtree is dirty already
+    m_worldDirty = true;
+    for (const auto& child : m_children) child->MarkWorldDirty();
+}
+
+void Node::EnsureWorld() const {
+    if (!m_worldDirty) return;
+    if (!m_parent) {
+        m_size = SizeIn(m_rect, {0, 0});
+        m_world = Affine::FromTRS(Vec3(m_rect.anchoredPosition, m_z), m_euler, m_scale);
+    } else {
+        m_parent->EnsureWorld();
+        const Vec2 p = AnchorReferenceIn(m_rect, m_parent->m_size, m_parent->m_rect.pivot) + m_rect.anchoredPosition;
+        m_size = SizeIn(m_rect, m_parent->m_size);
+        m_world = m_parent->m_world * Affine::FromTRS(Vec3(p, m_z), m_euler, m_scale);
+    }
+    m_worldDirty = false;
+}
+
 Vec2 Node::AnchorReference() const {
     if (!m_parent) return {0, 0};
-    return AnchorReferenceIn(m_rect, m_parent->RectSize(), m_parent->m_rect.pivot);
+    m_parent->EnsureWorld();
+    return AnchorReferenceIn(m_rect, m_parent->m_size, m_parent->m_rect.pivot);
 }
 
 Vec2 Node::RectSize() const {
-    return SizeIn(m_rect, m_parent ? m_parent->RectSize() : Vec2{0, 0});
+    EnsureWorld();
+    return m_size;
 }
 
 Vec3 Node::LocalPosition() const {
@@ -265,23 +287,8 @@ void Node::SetLocalScale(Vec3 scale) {
 Affine Node::LocalMatrix() const { return Affine::FromTRS(LocalPosition(), m_euler, m_scale); }
 
 Affine Node::WorldMatrix() const {
-    std::vector<const Node*> chain;
-    for (const Node* n = this; n; n = n->m_parent) chain.push_back(n);
-    Affine world;
-    Vec2 parentSize{0, 0};
-    Vec2 parentPivot{0.5f, 0.5f};
-    bool first = true;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Node* n = *it;
-        Vec2 ref = first ? Vec2{0, 0} : AnchorReferenceIn(n->m_rect, parentSize, parentPivot);
-        const Vec2 p = ref + n->m_rect.anchoredPosition;
-        const Affine local = Affine::FromTRS(Vec3(p.x, p.y, n->m_z), n->m_euler, n->m_scale);
-        world = first ? local : world * local;
-        parentSize = SizeIn(n->m_rect, first ? Vec2{0, 0} : parentSize);
-        parentPivot = n->m_rect.pivot;
-        first = false;
-    }
-    return world;
+    EnsureWorld();
+    return m_world;
 }
 
 Vec3 Node::WorldPosition() const { return WorldMatrix().t; }

@@ -132,7 +132,14 @@ private:
     Vec2 AnchorReference() const;
     // Sets the local pose so that the world pose becomes `world` (Z rotation, scale, position).
     void ApplyWorldPlacement(const Affine& world);
-    void Touch() { ++m_poseVersion; }
+    // A change of this node's pose, rect or parent: its cached world transform and those of
+    // its whole subtree are stale from now on.
+    void Touch() {
+        ++m_poseVersion;
+        MarkWorldDirty();
+    }
+    void MarkWorldDirty();
+    void EnsureWorld() const;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
@@ -150,6 +157,11 @@ private:
     Vec3 m_euler;
     Vec3 m_scale = Vec3::One();
     std::uint64_t m_poseVersion = 0;
+    // World transform and rect size, computed on demand. Invariant: a clean node has clean
+    // ancestors, so a dirty node's descendants are all dirty.
+    mutable Affine m_world;
+    mutable Vec2 m_size;
+    mutable bool m_worldDirty = true;
 };
 
 } // namespace zp

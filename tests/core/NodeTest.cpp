@@ -71,6 +71,14 @@ TEST_F(NodeTest, WorldTransformFollowsParents) {
     child->SetWorldPosition({80, 50, 0});
     ExpectNear(child->LocalPosition(), {0, 10, 0});
     ExpectNear(child->InverseTransformPoint(child->WorldPosition()), {0, 0, 0});
+
+    // Cached world transforms follow later changes of any ancestor.
+    Node* grandchild = Node::Create("grandchild", child);
+    ExpectNear(grandchild->WorldPosition(), {80, 50, 0});
+    parent->SetLocalPosition({0, 0, 0});
+    ExpectNear(grandchild->WorldPosition(), {-20, 0, 0});
+    child->SetParent(nullptr, false);
+    ExpectNear(grandchild->WorldPosition(), {0, 10, 0});
 }
 
 TEST_F(NodeTest, ReparentKeepsWorldPlacementOnRequest) {
