@@ -46,6 +46,39 @@ Runtime::~Runtime() {
 
 Runtime* Runtime::Current() { return g_current; }
 
+bool Runtime::IsResourcePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view part = path.substr(start, slash == std::string_view::npos ? path.size() - start : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+std::filesystem::path Runtime::FindResource(std::string_view resourcePath,
+                                            std::initializer_list<std::string_view> extensions) const {
+    if (!IsResourcePath(resourcePath)) return {};
+    auto probe = [&](const std::filesystem::path& root) -> std::filesystem::path {
+        for (std::string_view ext : extensions) {
+            std::filesystem::path file = root / (std::string(resourcePath) + std::string(ext));
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(file, ec)) return file;
+        }
+        return {};
+    };
+    if (auto f = probe(m_options.resourceRoot); !f.empty()) return f;
+    for (const auto& root : m_options.extraResourceRoots) {
+        if (auto f = probe(root); !f.empty()) return f;
+    }
+    return {};
+}
+
 Runtime& Runtime::Get() {
     assert(g_current && "no runtime is alive");
     if (!g_current) {

@@ -48,6 +48,8 @@ struct RuntimeOptions {
     std::uint64_t seed = 0x5EED;
     std::shared_ptr<Clock> clock;  // default: the system clock
     std::filesystem::path resourceRoot;  // default: the packaged resources folder
+    // Further folders searched after resourceRoot (generated assets, test fixtures).
+    std::vector<std::filesystem::path> extraResourceRoots;
     // Longest frame the loop accepts in real mode, so a stall cannot flood the fixed steps.
     float maximumDeltaTime = 1.0f / 3.0f;
 };
@@ -96,6 +98,13 @@ public:
     Scheduler& GetScheduler() { return m_scheduler; }
     const std::filesystem::path& ResourceRoot() const { return m_options.resourceRoot; }
     void SetResourceRoot(std::filesystem::path root) { m_options.resourceRoot = std::move(root); }
+    void AddResourceRoot(std::filesystem::path root) { m_options.extraResourceRoots.push_back(std::move(root)); }
+    // The file of a resource path ("Prefabs/m_Sphere") with one of the given extensions
+    // (".json"), searched in every resource root in order; empty when there is none or the
+    // path is not a plain relative resource path.
+    std::filesystem::path FindResource(std::string_view resourcePath,
+                                       std::initializer_list<std::string_view> extensions) const;
+    static bool IsResourcePath(std::string_view resourcePath);
 
     // --- systems ---
     template <class S>

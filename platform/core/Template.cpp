@@ -254,19 +254,6 @@ std::string CheckNode(const json& n, const std::string& where) {
     return {};
 }
 
-bool SafeResourcePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (part.empty() || part == "..") return false;
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return true;
-}
-
 struct PendingLoad {
     Component* component;
     const json* fields;
@@ -362,14 +349,14 @@ std::shared_ptr<const NodeTemplate> Templates::Load(std::string_view resourcePat
 
 std::shared_ptr<const NodeTemplate> Templates::Load(Runtime& runtime, std::string_view resourcePath) {
     const std::string source(resourcePath);
-    if (!SafeResourcePath(resourcePath)) {
+    if (!Runtime::IsResourcePath(resourcePath)) {
         Log::Error("template '" + source + "': not a resource path");
         return nullptr;
     }
-    const std::filesystem::path file = runtime.ResourceRoot() / (source + ".json");
+    const std::filesystem::path file = runtime.FindResource(resourcePath, {".json"});
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Log::Error("template '" + source + "': no such resource (" + file.string() + ")");
+    if (file.empty() || !in) {
+        Log::Error("template '" + source + "': no such resource");
         return nullptr;
     }
     std::ostringstream text;

@@ -164,3 +164,29 @@ TEST_F(TemplateTest, InactiveRootAwakesOnlyWhenActivated) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ResourceRootsTest, FirstRootWinsAndExtraRootsAreSearched) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / "zp_roots_test";
+    fs::remove_all(base);
+    fs::create_directories(base / "a/Prefabs");
+    fs::create_directories(base / "b/Prefabs");
+    std::ofstream(base / "a/Prefabs/shared.json") << R"({"name":"fromA"})";
+    std::ofstream(base / "b/Prefabs/shared.json") << R"({"name":"fromB"})";
+    std::ofstream(base / "b/Prefabs/onlyB.json") << R"({"name":"onlyB"})";
+    RuntimeOptions o = FixedOptions();
+    o.resourceRoot = base / "a";
+    o.extraResourceRoots = {base / "b"};
+    Runtime rt(o);
+    EXPECT_EQ(Templates::Instantiate("Prefabs/shared", nullptr)->Name(), "fromA(Clone)");
+    EXPECT_EQ(Templates::Instantiate("Prefabs/onlyB", nullptr)->Name(), "onlyB(Clone)");
+    for (const char* bad : {"", "/etc/passwd", "Prefabs/../x", "./Prefabs/shared", "Prefabs//shared", "a\\b"}) {
+        EXPECT_FALSE(Runtime::IsResourcePath(bad)) << bad;
+    }
+    EXPECT_TRUE(rt.FindResource("Prefabs/shared", {".png", ".json"}).string().ends_with("a/Prefabs/shared.json"));
+    fs::remove_all(base);
+}
+
+} // namespace
