@@ -1,0 +1,163 @@
+#include "platform/store/FileIO.h"
+
+#include "platform/core/Log.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+namespace zp {
+namespace {
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicWriteFile, WritesAndReplacesWithoutLeftovers) {
+    test::TempFolder temp;
+    const auto path = temp / "Config.txt";
+    ASSERT_TRUE(AtomicWriteFile(path, R"({"level":1})"));
+    EXPECT_EQ(test::ReadRaw(path), R"({"level":1})");
+    ASSERT_TRUE(AtomicWriteFile(path, "second"));
+    EXPECT_EQ(test::ReadRaw(path), "second");
+    ASSERT_TRUE(AtomicWriteFile(path, ""));
+    EXPECT_EQ(test::ReadRaw(path), "");
+    const std::string binary("a\0b\xFF\r\n", 6);
+    ASSERT_TRUE(AtomicWriteFile(path, binary));
+    EXPECT_EQ(test::ReadRaw(path), binary);
+    EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"Config.txt"});
+}
+
+TEST(AtomicWriteFile, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
+    test::TempFolder temp;
+    const auto path = temp / "save.txt";
+    ASSERT_TRUE(AtomicWriteFile(path, "one"));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(AtomicWriteFile(path, "two"));
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicWriteFile, FailuresAreReportedAndLeaveNothingBehind) {
+    test::TempFolder temp;
+    test::WriteRaw(temp / "blocker", "a file, not a folder");
+    LogCapture log;
+    EXPECT_FALSE(AtomicWriteFile(temp / "blocker" / "Config.txt", "x"));
+    EXPECT_FALSE(AtomicWriteFile(temp / "missing-folder" / "Config.txt", "x"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+
+    // A folder in the way of the rename: the write fails and the folder stays.
+    std::filesystem::create_directory(temp / "Config.txt");
+    test::WriteRaw(temp / "Config.txt" / "inside", "kept");
+    EXPECT_FALSE(AtomicWriteFile(temp / "Config.txt", "x"));
+    EXPECT_EQ(test::ReadRaw(temp / "Config.txt" / "inside"), "kept");
+    EXPECT_EQ(FolderEntries(temp.Path()), (std::vector<std::string>{"Config.txt", "blocker"}));
+}
+
+// A write cut short (here by a file size limit, which also binds root) keeps the old save.
+TEST(AtomicWriteFile, AFailedWriteKeepsThePreviousContent) {
+    test::TempFolder temp;
+    const auto path = temp / "Config.txt";
+    ASSERT_TRUE(AtomicWriteFile(path, "previous save"));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Log::SetConsoleEnabled(false);
+        const bool written = AtomicWriteFile(path, std::string(1 << 20, 'x'));
+        _exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut-short write was reported as success";
+    EXPECT_EQ(test::ReadRaw(path), "previous save");
+    EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"Config.txt"});
+}
+
+TEST(ReadTextFile, ReadsWholeFilesAndReportsMissingOnes) {
+    test::TempFolder temp;
+    LogCapture log;
+    EXPECT_EQ(ReadTextFile(temp / "missing.txt"), std::nullopt);
+    EXPECT_EQ(ReadTextFile(temp / "missing" / "deeper.txt"), std::nullopt);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0); // a missing file is the caller's business
+
+    EXPECT_EQ(ReadTextFile(temp.Path()), std::nullopt); // a folder
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+
+    test::WriteRaw(temp / "bom.txt", "\xEF\xBB\xBF{\"level\":1}\n");
+    EXPECT_EQ(ReadTextFile(temp / "bom.txt"), "{\"level\":1}\n");
+    test::WriteRaw(temp / "empty.txt", "");
+    EXPECT_EQ(ReadTextFile(temp / "empty.txt"), "");
+    const std::string big(300000, 'z');
+    test::WriteRaw(temp / "big.txt", big);
+    EXPECT_EQ(ReadTextFile(temp / "big.txt"), big);
+}
+
+TEST(ReadLines, SplitsLikeTextLines) {
+    struct Case {
+        const char* content;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"\xEF\xBB\xBF", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"\n", {""}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"a\rb", {"a", "b"}},
+        {"a\n\r\nb", {"a", "", "b"}},
+        {"\xEF\xBB\xBF{\"level\":1}\r\nsecond", {"{\"level\":1}", "second"}},
+        {"  spaced  \n", {"  spaced  "}},
+    };
+    test::TempFolder temp;
+    for (const auto& c : cases) {
+        test::WriteRaw(temp / "lines.txt", c.content);
+        const auto lines = ReadLines(temp / "lines.txt");
+        ASSERT_TRUE(lines) << c.content;
+        EXPECT_EQ(*lines, c.lines) << '"' << c.content << '"';
+    }
+    EXPECT_EQ(ReadLines(temp / "missing.txt"), std::nullopt);
+}
+
+TEST(FileHelpers, ExistenceAndFolders) {
+    test::TempFolder temp;
+    test::WriteRaw(temp / "Config.txt", "x");
+    EXPECT_TRUE(FileExists(temp / "Config.txt"));
+    EXPECT_FALSE(FileExists(temp / "missing.txt"));
+    EXPECT_FALSE(FileExists(temp.Path())); // folders are not files
+    std::filesystem::create_symlink(temp / "Config.txt", temp / "link");
+    EXPECT_TRUE(FileExists(temp / "link"));
+
+    EXPECT_TRUE(CreateDirectories(temp / "a" / "b" / "c"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "a" / "b" / "c"));
+    EXPECT_TRUE(CreateDirectories(temp / "a"));
+    LogCapture log;
+    EXPECT_FALSE(CreateDirectories(temp / "Config.txt" / "sub"));
+    EXPECT_FALSE(CreateDirectories(temp / "Config.txt"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+}
+
+} // namespace
+} // namespace zp

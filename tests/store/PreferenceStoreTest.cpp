@@ -1,0 +1,395 @@
+#include "platform/store/PreferenceStore.h"
+
+#include "platform/core/Log.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace zp {
+namespace {
+
+using Status = PreferenceStore::Status;
+
+std::filesystem::path WithSuffix(std::filesystem::path path, const char* suffix) {
+    path += suffix;
+    return path;
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    std::filesystem::path DbPath() const { return m_folder / "prefs.db"; }
+
+    // Opens a store on DbPath() and expects it to open cleanly.
+    void OpenClean(PreferenceStore& store) {
+        const auto result = store.Open(DbPath());
+        ASSERT_EQ(result.status, Status::Opened) << result.message;
+    }
+
+    test::TempFolder m_folder;
+};
+
+TEST_F(PreferenceStoreTest, ValuesByTypeAndDefaults) {
+    PreferenceStore store;
+    OpenClean(store);
+    EXPECT_EQ(store.GetInt("key_max_score", 5), 5);
+    EXPECT_EQ(store.GetFloat("key_current_money", 0.5f), 0.5f);
+    EXPECT_EQ(store.GetString("key_login_time", "never"), "never");
+    EXPECT_EQ(store.GetInt("missing"), 0);
+    EXPECT_EQ(store.GetString("missing"), "");
+    EXPECT_FALSE(store.HasKey("key_max_score"));
+
+    EXPECT_TRUE(store.SetInt("key_max_score", 120));
+    EXPECT_TRUE(store.SetFloat("key_current_money", 12.35f));
+    EXPECT_TRUE(store.SetString("key_login_time", "2024/06/01 10:00:00"));
+    EXPECT_EQ(store.GetInt("key_max_score", 5), 120);
+    EXPECT_EQ(store.GetFloat("key_current_money"), 12.35f);
+    EXPECT_EQ(store.GetString("key_login_time"), "2024/06/01 10:00:00");
+    EXPECT_TRUE(store.HasKey("key_max_score"));
+
+    // Overwriting with the same type keeps one value.
+    EXPECT_TRUE(store.SetInt("key_max_score", -3));
+    EXPECT_EQ(store.GetInt("key_max_score"), -3);
+    EXPECT_TRUE(store.SetInt("limits", INT_MIN));
+    EXPECT_EQ(store.GetInt("limits"), INT_MIN);
+    EXPECT_TRUE(store.SetInt("limits", INT_MAX));
+    EXPECT_EQ(store.GetInt("limits"), INT_MAX);
+}
+
+TEST_F(PreferenceStoreTest, AKeyHoldsOneType) {
+    PreferenceStore store;
+    OpenClean(store);
+    store.SetInt("k", 3);
+    EXPECT_EQ(store.GetFloat("k", 9.0f), 9.0f);
+    EXPECT_EQ(store.GetString("k", "d"), "d");
+    EXPECT_TRUE(store.HasKey("k"));
+
+    store.SetString("k", "3");
+    EXPECT_EQ(store.GetInt("k", -1), -1);
+    EXPECT_EQ(store.GetString("k"), "3");
+
+    store.SetFloat("k", 2.5f);
+    EXPECT_EQ(store.GetString("k", "d"), "d");
+    EXPECT_EQ(store.GetInt("k", -1), -1);
+    EXPECT_EQ(store.GetFloat("k"), 2.5f);
+}
+
+TEST_F(PreferenceStoreTest, FloatsReadBackExactlyAfterReopening) {
+    const float values[] = {0.1f,     12.35f,   86.65f, 0.3f + 0.6f, 1.0f / 3.0f, FLT_MAX,
+                            -FLT_MAX, FLT_MIN,  1e-45f, -0.0f,       0.0f,        16777217.0f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    {
+        PreferenceStore store;
+        OpenClean(store);
+        for (std::size_t i = 0; i < std::size(values); ++i) store.SetFloat("f" + std::to_string(i), values[i]);
+        store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    }
+    PreferenceStore store;
+    OpenClean(store);
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const float back = store.GetFloat("f" + std::to_string(i), 42.0f);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(values[i])) << values[i];
+    }
+    EXPECT_TRUE(std::isnan(store.GetFloat("nan", 1.0f)));
+}
+
+TEST_F(PreferenceStoreTest, StringsAreStoredVerbatim) {
+    PreferenceStore store;
+    OpenClean(store);
+    const std::string texts[] = {
+        "",
+        "红包 0.3元",
+        std::string("nul\0inside", 10),
+        "'); DROP TABLE prefs; --",
+        std::string(1 << 20, 'x'),
+        "\xFF\xFE not UTF-8",
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i) store.SetString("s" + std::to_string(i), texts[i]);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(store.GetString("s" + std::to_string(i), "default"), texts[i]) << i;
+    }
+    EXPECT_TRUE(store.HasKey("s0")); // an empty text is a value, not a missing key
+}
+
+TEST_F(PreferenceStoreTest, KeysWithSqlMetacharactersAreKeptApart) {
+    PreferenceStore store;
+    OpenClean(store);
+    const std::string keys[] = {
+        "key",   "Key",  "",         "it's",  "say \"hi\"", "a;b",     "%",   "_",
+        "*",     "?1",   "' OR 1=1 --", "x'); DELETE FROM prefs; --", std::string("k\0z", 3), "键",
+    };
+    for (std::size_t i = 0; i < std::size(keys); ++i) store.SetInt(keys[i], static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(store.GetInt(keys[i]), static_cast<int>(i) + 1);
+
+    // Wildcards are plain characters: deleting "%" removes only that key.
+    EXPECT_TRUE(store.DeleteKey("%"));
+    EXPECT_FALSE(store.HasKey("%"));
+    EXPECT_TRUE(store.HasKey("_"));
+    EXPECT_TRUE(store.HasKey("key"));
+    EXPECT_FALSE(store.HasKey("k"));
+}
+
+TEST_F(PreferenceStoreTest, DeleteKeyAndDeleteAll) {
+    PreferenceStore store;
+    OpenClean(store);
+    store.SetInt("a", 1);
+    store.SetFloat("b", 2.0f);
+    store.SetString("c", "3");
+    EXPECT_TRUE(store.DeleteKey("a"));
+    EXPECT_TRUE(store.DeleteKey("never-there"));
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_EQ(store.GetInt("a", 7), 7);
+    EXPECT_TRUE(store.HasKey("b"));
+
+    EXPECT_TRUE(store.DeleteAll());
+    EXPECT_FALSE(store.HasKey("b"));
+    EXPECT_FALSE(store.HasKey("c"));
+    store.SetInt("a", 5); // usable afterwards
+    EXPECT_EQ(store.GetInt("a"), 5);
+    {
+        PreferenceStore reopened;
+        OpenClean(reopened);
+        EXPECT_EQ(reopened.GetInt("a"), 5);
+        EXPECT_FALSE(reopened.HasKey("c"));
+    }
+}
+
+TEST_F(PreferenceStoreTest, ValuesPersistAcrossReopening) {
+    {
+        PreferenceStore store;
+        OpenClean(store);
+        store.SetInt("GravityNum", 2);
+        store.SetFloat("key_current_money", 0.3f);
+        store.SetString("key_cookie", "session=abc");
+        store.SetInt("deleted", 1);
+        store.DeleteKey("deleted");
+    }
+    PreferenceStore store;
+    OpenClean(store);
+    EXPECT_TRUE(store.IsPersistent());
+    EXPECT_FALSE(store.WasRecovered());
+    EXPECT_EQ(store.FilePath(), DbPath());
+    EXPECT_EQ(store.GetInt("GravityNum", 3), 2);
+    EXPECT_EQ(store.GetFloat("key_current_money"), 0.3f);
+    EXPECT_EQ(store.GetString("key_cookie"), "session=abc");
+    EXPECT_FALSE(store.HasKey("deleted"));
+
+    // The file uses the WAL journal.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+}
+
+TEST_F(PreferenceStoreTest, AKilledProcessLosesNoWrittenValue) {
+    constexpr int kCount = 300;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PreferenceStore store;
+        if (store.Open(DbPath()).status != Status::Opened) _exit(3);
+        for (int i = 0; i < kCount; ++i) {
+            store.SetInt("i" + std::to_string(i), i * 7);
+            store.SetFloat("f" + std::to_string(i), static_cast<float>(i) / 3.0f);
+            store.SetString("s" + std::to_string(i), "value " + std::to_string(i));
+        }
+        store.DeleteKey("i0");
+        // No close, no destructors, no checkpoint.
+        kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    // The values live in the write-ahead log that the dead process left behind.
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "prefs.db-wal"));
+
+    PreferenceStore store;
+    OpenClean(store);
+    EXPECT_FALSE(store.HasKey("i0"));
+    for (int i = 1; i < kCount; ++i) {
+        ASSERT_EQ(store.GetInt("i" + std::to_string(i), -1), i * 7) << i;
+        ASSERT_EQ(store.GetFloat("f" + std::to_string(i), -1.0f), static_cast<float>(i) / 3.0f) << i;
+        ASSERT_EQ(store.GetString("s" + std::to_string(i)), "value " + std::to_string(i)) << i;
+    }
+}
+
+TEST_F(PreferenceStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndReplaced) {
+    const std::string garbage(8192, '\x5a');
+    test::WriteRaw(DbPath(), garbage);
+    test::WriteRaw(m_folder / "prefs.db-wal", "stale journal");
+    LogCapture log;
+
+    PreferenceStore store;
+    const auto result = store.Open(DbPath());
+    EXPECT_EQ(result.status, Status::Recovered);
+    EXPECT_TRUE(result.Persistent());
+    EXPECT_TRUE(store.WasRecovered());
+    EXPECT_EQ(result.damagedPath, m_folder / "prefs.db.damaged-1");
+    EXPECT_EQ(test::ReadRaw(result.damagedPath), garbage); // kept, not destroyed
+    EXPECT_EQ(test::ReadRaw(m_folder / "prefs.db.damaged-1-wal"), "stale journal");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "damaged"));
+
+    // The fresh store works and persists.
+    EXPECT_TRUE(store.SetInt("First", 1));
+    store.Close();
+    EXPECT_FALSE(store.IsPersistent());
+    PreferenceStore reopened;
+    OpenClean(reopened);
+    EXPECT_EQ(reopened.GetInt("First"), 1);
+    reopened.Close();
+
+    // A second damage does not overwrite the first copy.
+    test::WriteRaw(DbPath(), "garbage again, longer than a header would need to be......................");
+    std::filesystem::remove(m_folder / "prefs.db-wal");
+    PreferenceStore again;
+    const auto second = again.Open(DbPath());
+    EXPECT_EQ(second.status, Status::Recovered);
+    EXPECT_EQ(second.damagedPath, m_folder / "prefs.db.damaged-2");
+    EXPECT_EQ(test::ReadRaw(m_folder / "prefs.db.damaged-1"), garbage);
+}
+
+// Writes a value in a child process that dies without closing, so the value stays in the
+// write-ahead log.
+void WriteAndDie(const std::filesystem::path& path, const std::string& key) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PreferenceStore store;
+        store.Open(path);
+        store.SetString(key, "in the journal only");
+        kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST_F(PreferenceStoreTest, CorruptPagesAreDetectedAndTheJournalIsKept) {
+    {
+        PreferenceStore store;
+        OpenClean(store);
+        for (int i = 0; i < 2000; ++i) store.SetString("key" + std::to_string(i), std::string(100, 'v'));
+    }
+    ASSERT_FALSE(std::filesystem::exists(m_folder / "prefs.db-wal")); // checkpointed on close
+    WriteAndDie(DbPath(), "late");
+    const std::string journal = test::ReadRaw(m_folder / "prefs.db-wal");
+    ASSERT_FALSE(journal.empty());
+
+    std::string bytes = test::ReadRaw(DbPath());
+    ASSERT_GT(bytes.size(), 16384u);
+    // Overwrite the b-tree pages after the header page.
+    for (std::size_t i = 4096; i < bytes.size(); i += 4096) {
+        for (std::size_t k = i; k < i + 64 && k < bytes.size(); ++k) bytes[k] = static_cast<char>(0xA5);
+    }
+    test::WriteRaw(DbPath(), bytes);
+
+    LogCapture log;
+    PreferenceStore store;
+    const auto result = store.Open(DbPath());
+    EXPECT_EQ(result.status, Status::Recovered) << result.message;
+    EXPECT_EQ(store.GetString("key1", "gone"), "gone");
+    EXPECT_TRUE(store.SetInt("after", 1));
+    EXPECT_EQ(store.GetInt("after"), 1);
+    // The journal with the latest value went aside untouched, next to its database.
+    EXPECT_EQ(test::ReadRaw(WithSuffix(result.damagedPath, "-wal")), journal);
+}
+
+TEST_F(PreferenceStoreTest, ADatabaseOfAnotherLayoutIsNotTouchedButSetAside) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE prefs (name TEXT); INSERT INTO prefs VALUES ('theirs');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    PreferenceStore store;
+    const auto result = store.Open(DbPath());
+    EXPECT_EQ(result.status, Status::Recovered) << result.message;
+    EXPECT_TRUE(std::filesystem::exists(result.damagedPath));
+    EXPECT_TRUE(store.SetInt("mine", 1));
+    EXPECT_EQ(store.GetInt("mine"), 1);
+}
+
+TEST_F(PreferenceStoreTest, AnUnusableFolderLeavesAStoreInMemory) {
+    test::WriteRaw(m_folder / "blocker", "a file, not a folder");
+    LogCapture log;
+    PreferenceStore store;
+    const auto result = store.Open(m_folder / "blocker" / "prefs.db");
+    EXPECT_EQ(result.status, Status::InMemory);
+    EXPECT_FALSE(result.Persistent());
+    EXPECT_FALSE(result.message.empty());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "in memory"));
+
+    EXPECT_EQ(store.GetInt("GravityNum", 3), 3);
+    EXPECT_FALSE(store.SetInt("GravityNum", 2)); // not durable
+    EXPECT_EQ(store.GetInt("GravityNum", 3), 2); // but kept for the session
+    store.SetString("name", "n");
+    EXPECT_EQ(store.GetString("name"), "n");
+    EXPECT_TRUE(store.HasKey("name"));
+    store.DeleteAll();
+    EXPECT_FALSE(store.HasKey("name"));
+}
+
+TEST_F(PreferenceStoreTest, BeforeOpenAndAfterCloseTheStoreIsInMemory) {
+    PreferenceStore store;
+    EXPECT_EQ(store.CurrentStatus(), Status::InMemory);
+    store.SetInt("early", 1);
+    EXPECT_EQ(store.GetInt("early"), 1);
+    OpenClean(store);
+    EXPECT_FALSE(store.HasKey("early")); // session values are not merged into the file
+    store.SetInt("kept", 2);
+    store.Close();
+    EXPECT_FALSE(store.HasKey("kept"));
+    OpenClean(store);
+    EXPECT_EQ(store.GetInt("kept"), 2);
+}
+
+TEST_F(PreferenceStoreTest, UseFromSeveralThreadsIsSerialised) {
+    PreferenceStore store;
+    OpenClean(store);
+    constexpr int kThreads = 6;
+    constexpr int kWrites = 150;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&store, t] {
+            for (int i = 0; i < kWrites; ++i) {
+                const std::string key = "t" + std::to_string(t) + "-" + std::to_string(i);
+                store.SetInt(key, i);
+                store.SetInt("shared", t);
+                if (store.GetInt(key, -1) != i) ADD_FAILURE() << key;
+                store.GetString("shared");
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kWrites; ++i) {
+            ASSERT_EQ(store.GetInt("t" + std::to_string(t) + "-" + std::to_string(i), -1), i);
+        }
+    }
+    const int shared = store.GetInt("shared", -1);
+    EXPECT_GE(shared, 0);
+    EXPECT_LT(shared, kThreads);
+}
+
+} // namespace
+} // namespace zp
