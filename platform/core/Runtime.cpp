@@ -9,6 +9,9 @@
 #ifndef ZEPHYRA_RESOURCE_DIR
 #define ZEPHYRA_RESOURCE_DIR "resources"
 #endif
+#ifndef ZEPHYRA_GENERATED_RESOURCE_DIR
+#define ZEPHYRA_GENERATED_RESOURCE_DIR ""
+#endif
 
 namespace zp {
 namespace {
@@ -26,6 +29,10 @@ Runtime::Runtime(RuntimeOptions options)
             m_options.resourceRoot = env;
         } else {
             m_options.resourceRoot = ZEPHYRA_RESOURCE_DIR;
+        }
+        // Assets made by the build (pictures, sounds) are searched after the packaged ones.
+        if (std::string_view(ZEPHYRA_GENERATED_RESOURCE_DIR).size() > 0) {
+            m_options.extraResourceRoots.emplace_back(ZEPHYRA_GENERATED_RESOURCE_DIR);
         }
     }
     m_lastClock = m_clock->MonotonicSeconds();
