@@ -30,10 +30,10 @@ Runtime::Runtime(RuntimeOptions options)
         } else {
             m_options.resourceRoot = ZEPHYRA_RESOURCE_DIR;
         }
-        // Assets made by the build (pictures, sounds) are searched after the packaged ones.
-        if (std::string_view(ZEPHYRA_GENERATED_RESOURCE_DIR).size() > 0) {
-            m_options.extraResourceRoots.emplace_back(ZEPHYRA_GENERATED_RESOURCE_DIR);
-        }
+    }
+    // Assets made by the build (pictures, sounds) are searched after every other root.
+    if (std::string_view(ZEPHYRA_GENERATED_RESOURCE_DIR).size() > 0) {
+        m_options.extraResourceRoots.emplace_back(ZEPHYRA_GENERATED_RESOURCE_DIR);
     }
     m_lastClock = m_clock->MonotonicSeconds();
     m_previous = g_current;

@@ -1,0 +1,621 @@
+#include "tools/assetgen/Pictures.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace assetgen {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct Box {
+    float x, y, w, h;
+    V Centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
+    V At(float fx, float fy) const { return {x + w * fx, y + h * fy}; }
+};
+
+Box Whole(const Image& img) { return {0, 0, static_cast<float>(img.Width()), static_cast<float>(img.Height())}; }
+
+Sdf Moved(Sdf s, V by) {
+    return [=](V p) { return s(p - by); };
+}
+
+// A blurred, offset copy of the shape under what comes next.
+void Shadow(Image& img, const Sdf& shape, Rgba colour, float blur, V offset) {
+    Image layer(img.Width(), img.Height());
+    layer.Fill(Moved(shape, offset), colour);
+    layer.Blur(blur);
+    img.Draw(layer, 0, 0);
+}
+
+// A soft glow: the shape filled and blurred.
+void Glow(Image& img, const Sdf& shape, Rgba colour, float blur) { Shadow(img, shape, colour, blur, {0, 0}); }
+
+// White gloss over the top part of a shape, fading downwards.
+void Gloss(Image& img, const Sdf& shape, float top, float bottom, float strength) {
+    img.Fill(shape, paint::Linear({0, top}, {0, bottom}, {{0, Rgba{1, 1, 1, strength}}, {1, Rgba{1, 1, 1, 0}}}));
+}
+
+// --- balls -------------------------------------------------------------------------------
+
+struct BallLook {
+    std::uint32_t base;
+    std::uint32_t rim;
+};
+
+// One colour per value, spread round the colour wheel so neighbours never look alike.
+constexpr std::array<BallLook, 11> kBallLooks{{
+    {0x5BC0F8, 0x2E8FCC},  // 2 sky blue
+    {0x7ED957, 0x4EA82E},  // 4 green
+    {0xFF8A3D, 0xD4611A},  // 8 orange
+    {0xFF6B6B, 0xD13F45},  // 16 coral
+    {0xF06AA8, 0xC23C7D},  // 32 pink
+    {0xA77BF3, 0x7448C4},  // 64 lavender
+    {0x4C7CF3, 0x2A52BE},  // 128 blue
+    {0x2CC5A7, 0x14917A},  // 256 teal
+    {0xF9D640, 0xC9A012},  // 512 lemon gold
+    {0xD63B3B, 0x9E1F24},  // 1024 deep red
+    {0x6B3FD6, 0xE0A824},  // 2048 violet with a gold rim
+}};
+
+void BallBody(Image& img, V c, float r, Rgba base, Rgba rim) {
+    img.Fill(sdf::Circle(c, r), paint::Radial(c + V{-0.35f * r, -0.42f * r}, 1.55f * r,
+                                              {{0, Lighten(base, 0.42f)}, {0.45f, base}, {1, Darken(base, 0.3f)}}));
+    // Light bounced up from below.
+    Image bounce(img.Width(), img.Height());
+    bounce.Fill(sdf::Subtract(sdf::Circle(c, r * 0.86f), sdf::Circle(c + V{0, -0.16f * r}, r * 0.86f)),
+                WithAlpha(Lighten(base, 0.5f), 0.35f));
+    bounce.Blur(std::max(1.0f, r * 0.06f));
+    bounce.Clip(sdf::Circle(c, r));
+    img.Draw(bounce, 0, 0);
+    // A subtle rim and a thin light line inside it.
+    const float w = std::max(1.5f, r * 0.06f);
+    img.Fill(sdf::Outline(sdf::Circle(c, r - w * 0.5f), w), WithAlpha(rim, 0.9f));
+    img.Fill(sdf::Outline(sdf::Circle(c, r - w - 0.5f), std::max(1.0f, r * 0.02f)), WithAlpha(Lighten(base, 0.55f), 0.45f));
+    // Gloss and a small highlight.
+    const Sdf gloss = sdf::Ellipse(c + V{-0.08f * r, -0.52f * r}, 0.56f * r, 0.3f * r);
+    Gloss(img, gloss, c.y - 0.82f * r, c.y - 0.2f * r, 0.5f);
+    Image spot(img.Width(), img.Height());
+    spot.Fill(sdf::Circle(c + V{-0.48f * r, -0.42f * r}, 0.08f * r), Rgba{1, 1, 1, 0.75f});
+    spot.Blur(std::max(1.0f, r * 0.025f));
+    img.Draw(spot, 0, 0);
+}
+
+void DrawBall(Image& img, Fonts& fonts, int index) {
+    const BallLook look = kBallLooks[static_cast<std::size_t>(index)];
+    const Rgba base = Hex(look.base), rim = Hex(look.rim);
+    const float size = static_cast<float>(img.Width());
+    const V c{size * 0.5f, size * 0.5f};
+    const float r = size * 0.5f - 1;
+    BallBody(img, c, r, base, rim);
+
+    const std::string text = std::to_string(1 << (index + 1));
+    const std::size_t digits = text.size();
+    const float scale = digits <= 1 ? 1.1f : digits == 2 ? 0.98f : digits == 3 ? 0.8f : 0.64f;
+    const int px = std::max(8, static_cast<int>(std::lround(r * scale)));
+    TextStyle style;
+    style.colour = Rgba{1, 1, 1, 1};
+    style.outline = WithAlpha(Darken(rim, 0.1f), 0.55f);
+    style.outlineWidth = std::max(1.0f, static_cast<float>(px) * 0.035f);
+    style.shadow = WithAlpha(Darken(base, 0.6f), 0.55f);
+    style.shadowBlur = std::max(1.0f, static_cast<float>(px) * 0.05f);
+    style.shadowOffset = {0, std::max(1.0f, static_cast<float>(px) * 0.05f)};
+    DrawText(img, fonts, text, c + V{0, r * 0.02f}, px, r * 1.45f, style);
+}
+
+void DrawUniversal(Image& img, Fonts&) {
+    const float size = static_cast<float>(img.Width());
+    const V c{size * 0.5f, size * 0.5f};
+    const float r = size * 0.5f - 1;
+    // A rainbow that whitens towards the middle.
+    img.Fill(sdf::Circle(c, r), [=](V p) {
+        const V d = p - c;
+        const float hue = std::atan2(d.y, d.x) / (2 * kPi) + 0.5f;
+        const float t = std::min(1.0f, Length(d) / r);
+        return Mix(Rgba{1, 1, 1, 1}, Hsv(hue, 0.62f, 1.0f), 0.35f + 0.65f * t * t * (3 - 2 * t));
+    });
+    img.Fill(sdf::Outline(sdf::Circle(c, r - 2.5f), 5), Rgba{1, 1, 1, 0.85f});
+    img.Fill(sdf::Outline(sdf::Circle(c, r - 0.5f), 1.2f), Hex(0x9B6BE0, 0.6f));
+    Gloss(img, sdf::Ellipse(c + V{0, -0.5f * r}, 0.55f * r, 0.28f * r), c.y - 0.8f * r, c.y - 0.2f * r, 0.45f);
+    // A white star in a golden glow, and sparkles round it.
+    const Sdf star = sdf::Grow(sdf::Star(c + V{0, 0.03f * r}, 0.5f * r, 0.22f * r, 5, -kPi / 2), 2.5f);
+    Glow(img, sdf::Grow(star, 3), Hex(0xFFC83D, 0.9f), 6);
+    img.Fill(sdf::Grow(star, 2.5f), Hex(0xF2A516));
+    img.Fill(star, paint::Radial(c + V{-0.15f * r, -0.2f * r}, 0.6f * r, {{0, Rgba{1, 1, 1, 1}}, {1, Hex(0xFFF3C4)}}));
+    const V sparkles[] = {{-0.55f, -0.35f}, {0.6f, -0.45f}, {0.5f, 0.55f}, {-0.45f, 0.6f}};
+    for (const V s : sparkles) {
+        const V at = c + s * r;
+        img.Fill(sdf::Star(at, 0.12f * r, 0.03f * r, 4, 0), Rgba{1, 1, 1, 0.95f});
+    }
+}
+
+void DrawGravity(Image& img, Fonts& fonts) {
+    const float size = static_cast<float>(img.Width());
+    const V c{size * 0.5f, size * 0.5f};
+    const float r = size * 0.5f - 1;
+    BallBody(img, c, r, Hex(0x3A4150), Hex(0x8792A6));
+    const Rgba steel = Hex(0xE3E8EF);
+    // A weight: handle, then a rounded trapezoid body.
+    const Sdf handle = sdf::Arc(c + V{0, -0.36f * r}, 0.2f * r, 0.1f * r, kPi, 2 * kPi);
+    const Sdf body = sdf::Grow(sdf::Polygon({c + V{-0.3f * r, -0.26f * r}, c + V{0.3f * r, -0.26f * r},
+                                             c + V{0.44f * r, 0.22f * r}, c + V{-0.44f * r, 0.22f * r}}),
+                               0.06f * r);
+    const Sdf weight = sdf::Union(handle, body);
+    Shadow(img, weight, Rgba{0, 0, 0, 0.55f}, 3, {0, 3});
+    img.Fill(weight, paint::Linear(c + V{0, -0.5f * r}, c + V{0, 0.3f * r}, {{0, steel}, {1, Hex(0x99A3B3)}}));
+    img.Fill(sdf::Outline(body, 1.5f), Hex(0x5C6678, 0.7f));
+    TextStyle kg;
+    kg.colour = Hex(0x3A4150);
+    kg.shadow = Rgba{1, 1, 1, 0.5f};
+    kg.shadowOffset = {0, 1};
+    DrawText(img, fonts, "KG", c + V{0, -0.01f * r}, static_cast<int>(0.3f * r), 0.5f * r, kg);
+    // "Down" under it.
+    const Sdf arrow = sdf::Union(sdf::Segment(c + V{-0.2f * r, 0.42f * r}, c + V{0, 0.6f * r}, 0.06f * r),
+                                 sdf::Segment(c + V{0.2f * r, 0.42f * r}, c + V{0, 0.6f * r}, 0.06f * r));
+    img.Fill(arrow, Hex(0xFFB74D));
+}
+
+// --- shared shapes -----------------------------------------------------------------------
+
+// A rounded button body with a darker lower edge and a gloss.
+void DrawPill(Image& img, Box b, Rgba base, float radius) {
+    const V c = b.Centre();
+    const float edge = b.h * 0.08f;
+    const Sdf outer = sdf::RoundBox(c, {b.w * 0.5f, b.h * 0.5f}, radius);
+    const Sdf face = sdf::RoundBox(c + V{0, -edge * 0.5f}, {b.w * 0.5f - 1, b.h * 0.5f - edge * 0.5f - 1}, radius - 1);
+    img.Fill(outer, Darken(base, 0.28f));
+    img.Fill(face, paint::Linear({0, b.y}, {0, b.y + b.h}, {{0, Lighten(base, 0.22f)}, {1, base}}));
+    const Sdf shine = sdf::RoundBox(c + V{0, -b.h * 0.22f}, {b.w * 0.5f - b.h * 0.14f, b.h * 0.2f}, b.h * 0.2f);
+    Gloss(img, shine, b.y, b.y + b.h * 0.5f, 0.35f);
+}
+
+void DrawRedPacket(Image& img, Fonts& fonts, Box b) {
+    const V c = b.Centre();
+    const float radius = b.w * 0.09f;
+    const Sdf body = sdf::RoundBox(c, {b.w * 0.5f - 3, b.h * 0.5f - 3}, radius);
+    Shadow(img, body, Rgba{0, 0, 0, 0.25f}, 3, {0, 2});
+    img.Fill(body, paint::Linear({0, b.y}, {0, b.y + b.h}, {{0, Hex(0xF2473F)}, {1, Hex(0xC8182A)}}));
+    // Gold border lines on the lower part.
+    img.Fill(sdf::Outline(sdf::RoundBox(c + V{0, b.h * 0.08f}, {b.w * 0.4f, b.h * 0.34f}, radius * 0.6f), 2),
+             Hex(0xFFD56A, 0.4f));
+    // The flap: the part of the body above a wide arc.
+    const float flapBottom = b.y + b.h * 0.36f;
+    const float big = b.w * 1.1f;
+    const Sdf flap = sdf::Intersect(body, sdf::Circle({c.x, flapBottom - big}, big));
+    Shadow(img, flap, Rgba{0.35f, 0, 0, 0.45f}, 4, {0, 4});
+    img.Fill(flap, paint::Linear({0, b.y}, {0, flapBottom}, {{0, Hex(0xE8363C)}, {1, Hex(0xD42A33)}}));
+    // The gold seal.
+    const V seal{c.x, flapBottom};
+    const float sr = b.w * 0.17f;
+    Shadow(img, sdf::Circle(seal, sr), Rgba{0.3f, 0, 0, 0.45f}, 3, {0, 3});
+    img.Fill(sdf::Circle(seal, sr), paint::Radial(seal + V{-0.3f * sr, -0.35f * sr}, 1.4f * sr,
+                                                   {{0, Hex(0xFFF1B8)}, {0.5f, Hex(0xF7C948)}, {1, Hex(0xD9961C)}}));
+    img.Fill(sdf::Outline(sdf::Circle(seal, sr - 2), 2.5f), Hex(0xC07F14, 0.8f));
+    TextStyle style;
+    style.colour = Hex(0xC8182A);
+    style.shadow = Hex(0xFFF5CC, 0.8f);
+    style.shadowOffset = {0, 1};
+    DrawText(img, fonts, "開", seal, static_cast<int>(sr * 1.15f), sr * 1.4f, style);
+}
+
+void DrawRedPacketOpen(Image& img, Fonts& fonts, Box b) {
+    const V c = b.Centre();
+    const float radius = b.w * 0.09f;
+    const float pocketTop = b.y + b.h * 0.42f;
+    // The back of the envelope and its flap, folded up.
+    const Sdf back = sdf::RoundBox(c + V{0, b.h * 0.1f}, {b.w * 0.5f - 3, b.h * 0.4f - 3}, radius);
+    const float big = b.w * 1.2f;
+    const Sdf flap = sdf::Intersect(sdf::RoundBox(c + V{0, -b.h * 0.18f}, {b.w * 0.5f - 3, b.h * 0.2f}, radius),
+                                    sdf::Circle({c.x, b.y + b.h * 0.03f + big}, big));
+    Shadow(img, sdf::Union(back, flap), Rgba{0, 0, 0, 0.25f}, 3, {0, 2});
+    img.Fill(flap, paint::Linear({0, b.y}, {0, b.y + b.h * 0.4f}, {{0, Hex(0xB71424)}, {1, Hex(0xD42A33)}}));
+    img.Fill(back, Hex(0xA8101E));
+    // The money card rising out of the pocket.
+    const Sdf card = sdf::RoundBox({c.x, b.y + b.h * 0.36f}, {b.w * 0.36f, b.h * 0.22f}, b.w * 0.04f);
+    Shadow(img, card, Rgba{0, 0, 0, 0.3f}, 3, {0, 2});
+    img.Fill(card, paint::Linear({0, b.y + b.h * 0.14f}, {0, b.y + b.h * 0.58f}, {{0, Hex(0xFFFBEA)}, {1, Hex(0xFFE7A8)}}));
+    img.Fill(sdf::Outline(sdf::RoundBox({c.x, b.y + b.h * 0.36f}, {b.w * 0.32f, b.h * 0.19f}, b.w * 0.03f), 2),
+             Hex(0xF2B33D, 0.7f));
+    TextStyle gold;
+    gold.colour = Hex(0xE0961A);
+    gold.shadow = Hex(0x9A5C08, 0.35f);
+    gold.shadowBlur = 1;
+    gold.shadowOffset = {0, 2};
+    DrawText(img, fonts, "¥", {c.x, b.y + b.h * 0.27f}, static_cast<int>(b.w * 0.3f), b.w * 0.5f, gold);
+    // The front pocket, its top edge dipping in the middle, trimmed with gold.
+    const float dip = b.y + b.h * 0.52f;
+    const float cut = b.w * 1.3f;
+    const Sdf front = sdf::Subtract(sdf::Intersect(back, [=](V p) { return pocketTop - p.y; }),
+                                    sdf::Circle({c.x, dip - cut}, cut));
+    Shadow(img, front, Rgba{0.3f, 0, 0, 0.45f}, 4, {0, -3});
+    img.Fill(front, paint::Linear({0, pocketTop}, {0, b.y + b.h}, {{0, Hex(0xF2473F)}, {1, Hex(0xC8182A)}}));
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::Circle({c.x, dip - cut}, cut + 1.5f), 3), front), Hex(0xFFD56A));
+    const V seal{c.x, dip + b.h * 0.14f};
+    img.Fill(sdf::Circle(seal, b.w * 0.1f), paint::Radial(seal + V{-4, -4}, b.w * 0.14f,
+                                                            {{0, Hex(0xFFF1B8)}, {1, Hex(0xE0A020)}}));
+}
+
+void DrawCoin(Image& img, Fonts& fonts, Box b) {
+    const V c = b.Centre();
+    const float r = std::min(b.w, b.h) * 0.5f - 2;
+    Shadow(img, sdf::Circle(c, r), Rgba{0.4f, 0.25f, 0, 0.35f}, 2, {0, 1.5f});
+    img.Fill(sdf::Circle(c, r), paint::Linear(c + V{0, -r}, c + V{0, r}, {{0, Hex(0xFFE58A)}, {1, Hex(0xDB961C)}}));
+    img.Fill(sdf::Circle(c, r * 0.8f), paint::Radial(c + V{-0.3f * r, -0.35f * r}, 1.2f * r,
+                                                      {{0, Hex(0xFFF3B0)}, {0.55f, Hex(0xF9CD4A)}, {1, Hex(0xE3A526)}}));
+    img.Fill(sdf::Outline(sdf::Circle(c, r * 0.8f), std::max(1.0f, r * 0.05f)), Hex(0xC4850F, 0.7f));
+    TextStyle style;
+    style.colour = Hex(0xB26F12);
+    style.shadow = Hex(0xFFF6CF, 0.9f);
+    style.shadowOffset = {0, std::max(1.0f, r * 0.03f)};
+    DrawText(img, fonts, "¥", c, static_cast<int>(r * 1.05f), r * 1.2f, style);
+    Gloss(img, sdf::Ellipse(c + V{0, -0.5f * r}, 0.6f * r, 0.28f * r), c.y - 0.8f * r, c.y - 0.2f * r, 0.35f);
+}
+
+void DrawPhone(Image& img, Box b) {
+    const V c = b.Centre();
+    const Sdf body = sdf::RoundBox(c, {b.w * 0.45f, b.h * 0.48f}, b.w * 0.14f);
+    Shadow(img, body, Rgba{0, 0, 0, 0.35f}, 3, {0, 3});
+    img.Fill(body, paint::Linear(b.At(0, 0), b.At(1, 1), {{0, Hex(0x4A5160)}, {1, Hex(0x1E222B)}}));
+    img.Fill(sdf::Outline(body, 2), Hex(0x8A93A3, 0.8f));
+    const Sdf screen = sdf::RoundBox(c + V{0, b.h * 0.01f}, {b.w * 0.38f, b.h * 0.42f}, b.w * 0.07f);
+    img.Fill(screen, paint::Linear(b.At(0.2f, 0.1f), b.At(0.8f, 0.9f),
+                                    {{0, Hex(0x6A8DFF)}, {0.6f, Hex(0x9B7BF0)}, {1, Hex(0xE08AD8)}}));
+    img.Fill(sdf::Intersect(screen, sdf::Polygon({b.At(0, 0), b.At(0.75f, 0), b.At(0.15f, 0.62f), b.At(0, 0.62f)})),
+             Rgba{1, 1, 1, 0.16f});
+    img.Fill(sdf::Segment(b.At(0.42f, 0.085f), b.At(0.58f, 0.085f), b.w * 0.03f), Hex(0x151820));
+    img.Fill(sdf::Segment(b.At(0.38f, 0.9f), b.At(0.62f, 0.9f), b.w * 0.022f), Rgba{1, 1, 1, 0.75f});
+}
+
+void DrawRays(Image& img, Box b, Rgba colour) {
+    const V c = b.Centre();
+    const float r = std::min(b.w, b.h) * 0.5f;
+    img.Fill(sdf::Circle(c, r), [=](V p) {
+        const V d = p - c;
+        const float a = std::atan2(d.y, d.x) / (2 * kPi) * 16;
+        const float f = a - std::floor(a);
+        const float ray = std::clamp((0.32f - std::fabs(f - 0.5f)) * 12, 0.0f, 1.0f);
+        const float fade = std::pow(std::max(0.0f, 1 - Length(d) / r), 0.8f);
+        return WithAlpha(colour, colour.a * ray * fade);
+    });
+    img.Fill(sdf::Circle(c, r * 0.7f), paint::Radial(c, r * 0.7f, {{0, Rgba{1, 1, 0.9f, 0.85f}}, {1, Rgba{1, 1, 0.9f, 0}}}));
+}
+
+// --- icons -------------------------------------------------------------------------------
+
+const V kIconCentre{48, 48};
+
+void Badge(Image& img, Rgba colour) {
+    const Sdf disc = sdf::Circle(kIconCentre, 43);
+    Shadow(img, disc, Rgba{0, 0, 0, 0.3f}, 2, {0, 2});
+    img.Fill(disc, paint::Linear({0, 5}, {0, 91}, {{0, Lighten(colour, 0.22f)}, {1, Darken(colour, 0.12f)}}));
+    img.Fill(sdf::Outline(sdf::Circle(kIconCentre, 41.5f), 3), Rgba{1, 1, 1, 0.9f});
+    Gloss(img, sdf::Ellipse(kIconCentre + V{0, -20}, 26, 13), 8, 34, 0.3f);
+}
+
+const Rgba kOffGrey = Hex(0x9AA3AE);
+
+void Slash(Image& img, Rgba under) {
+    img.Fill(sdf::Segment({27, 69}, {69, 27}, 6.5f), under);
+    img.Fill(sdf::Segment({27, 69}, {69, 27}, 3.5f), Rgba{1, 1, 1, 1});
+}
+
+Sdf Speaker() {
+    return sdf::Grow(sdf::Polygon({{22, 40}, {32, 40}, {46, 28}, {46, 68}, {32, 56}, {22, 56}}), 2);
+}
+
+Sdf Notes() {
+    auto head = [](V c) {
+        const Sdf e = sdf::Ellipse(c, 9, 6.5f);
+        return Sdf([=](V p) { return e(Rotate(p, c, 0.4f)); });
+    };
+    Sdf s = sdf::Union(head({34, 64}), head({62, 58}));
+    s = sdf::Union(s, sdf::Segment({41.5f, 62}, {41.5f, 30}, 2.8f));
+    s = sdf::Union(s, sdf::Segment({69.5f, 56}, {69.5f, 24}, 2.8f));
+    return sdf::Union(s, sdf::Polygon({{39, 27}, {72, 20}, {72, 30}, {39, 37}}));
+}
+
+Sdf Handset() {
+    return sdf::Subtract(sdf::RoundBox(kIconCentre, {13, 21}, 4), sdf::RoundBox(kIconCentre + V{0, -1}, {8.5f, 15}, 1.5f));
+}
+
+Sdf Shakes() {
+    Sdf s = sdf::Arc(kIconCentre, 25, 4, -0.45f, 0.45f);
+    s = sdf::Union(s, sdf::Arc(kIconCentre, 25, 4, kPi - 0.45f, kPi + 0.45f));
+    s = sdf::Union(s, sdf::Arc(kIconCentre, 33, 4, -0.32f, 0.32f));
+    return sdf::Union(s, sdf::Arc(kIconCentre, 33, 4, kPi - 0.32f, kPi + 0.32f));
+}
+
+Sdf Gear() {
+    Sdf s = sdf::Circle(kIconCentre, 19);
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * kPi / 4;
+        const V at = kIconCentre + V{std::cos(a), std::sin(a)} * 22;
+        s = sdf::Union(s, sdf::RotatedRoundBox(at, {6.5f, 5.5f}, 2, a));
+    }
+    return sdf::Subtract(s, sdf::Circle(kIconCentre, 8));
+}
+
+void Icon(Image& img, Rgba badge, const Sdf& glyph, bool off) {
+    Badge(img, off ? kOffGrey : badge);
+    Shadow(img, glyph, Rgba{0, 0, 0, 0.25f}, 1.5f, {0, 1.5f});
+    img.Fill(glyph, Rgba{1, 1, 1, 1});
+    if (off) Slash(img, Darken(kOffGrey, 0.1f));
+}
+
+void DrawFinger(Image& img) {
+    Sdf hand = sdf::Segment({58, 20}, {58, 84}, 13);
+    hand = sdf::Union(hand, sdf::RoundBox({72, 112}, {32, 30}, 22));
+    hand = sdf::Union(hand, sdf::Segment({79, 80}, {79, 96}, 11));
+    hand = sdf::Union(hand, sdf::Segment({96, 86}, {96, 100}, 10));
+    hand = sdf::Union(hand, sdf::Segment({44, 108}, {33, 88}, 10));
+    const Sdf cuff = sdf::RoundBox({73, 147}, {27, 9}, 4);
+    Shadow(img, sdf::Grow(sdf::Union(hand, cuff), 3), Rgba{0, 0, 0, 0.3f}, 3, {3, 4});
+    img.Fill(sdf::Grow(hand, 3.5f), Hex(0x4A3A32));
+    img.Fill(hand, paint::Linear({40, 20}, {100, 140}, {{0, Rgba{1, 1, 1, 1}}, {1, Hex(0xE4E7EC)}}));
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::Segment({79, 80}, {79, 96}, 11), 2), sdf::Grow(hand, -2)),
+             Hex(0xB7BDC6, 0.8f));
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::Segment({96, 86}, {96, 100}, 10), 2), sdf::Grow(hand, -2)),
+             Hex(0xB7BDC6, 0.8f));
+    img.Fill(sdf::Grow(cuff, 3.5f), Hex(0x4A3A32));
+    img.Fill(cuff, Hex(0x6EC1F5));
+}
+
+void DrawStar(Image& img, Box b) {
+    const V c = b.Centre() + V{0, b.h * 0.04f};
+    const float r = std::min(b.w, b.h) * 0.46f;
+    const Sdf star = sdf::Grow(sdf::Star(c, r - 4, r * 0.42f, 5, -kPi / 2), 3);
+    Shadow(img, star, Rgba{0.5f, 0.3f, 0, 0.35f}, 2, {0, 2});
+    img.Fill(sdf::Grow(star, 2.5f), Hex(0xE39A12));
+    img.Fill(star, paint::Radial(c + V{-0.25f * r, -0.3f * r}, 1.2f * r,
+                                 {{0, Hex(0xFFF5B0)}, {0.5f, Hex(0xFFD23F)}, {1, Hex(0xF5A623)}}));
+    img.Fill(sdf::Intersect(star, [=](V p) { return (p.y - c.y) + (p.x - c.x) * 0.3f; }), Rgba{1, 1, 1, 0.22f});
+}
+
+void DrawEgg(Image& img) {
+    const V c{80, 106};
+    std::vector<V> outline;
+    for (int i = 0; i < 72; ++i) {
+        const float t = static_cast<float>(i) * 2 * kPi / 72;
+        const float s = std::sin(t);
+        outline.push_back(c + V{66 * std::cos(t) * (1 + 0.13f * s), 90 * s});
+    }
+    const Sdf egg = sdf::Polygon(outline);
+    Shadow(img, egg, Rgba{0.4f, 0.25f, 0, 0.3f}, 3, {0, 3});
+    img.Fill(egg, paint::Radial({58, 66}, 150, {{0, Hex(0xFFF6C8)}, {0.4f, Hex(0xFFD54A)}, {1, Hex(0xD98E0F)}}));
+    // A red zigzag band.
+    std::vector<V> band;
+    for (int i = 0; i <= 10; ++i) band.push_back({static_cast<float>(i) * 16, (i % 2) ? 104.0f : 114.0f});
+    for (int i = 10; i >= 0; --i) band.push_back({static_cast<float>(i) * 16, (i % 2) ? 120.0f : 130.0f});
+    img.Fill(sdf::Intersect(sdf::Polygon(band), sdf::Grow(egg, -1)), Hex(0xE8413B, 0.9f));
+    img.Fill(sdf::Outline(egg, 2), Hex(0xC07F14, 0.55f));
+    Gloss(img, sdf::Ellipse({58, 52}, 20, 30), 22, 82, 0.6f);
+    img.Fill(sdf::Star({112, 60}, 9, 2.5f, 4, 0), Rgba{1, 1, 1, 0.9f});
+}
+
+void DrawGift(Image& img) {
+    const Sdf box = sdf::RoundBox({64, 90}, {46, 32}, 6);
+    const Sdf lid = sdf::RoundBox({64, 54}, {54, 13}, 6);
+    Shadow(img, sdf::Union(box, lid), Rgba{0, 0, 0, 0.3f}, 3, {0, 3});
+    img.Fill(box, paint::Linear({0, 60}, {0, 122}, {{0, Hex(0xF05A6E)}, {1, Hex(0xC9344B)}}));
+    img.Fill(sdf::RoundBox({64, 70}, {46, 4}, 0), Rgba{0, 0, 0, 0.15f});
+    img.Fill(lid, paint::Linear({0, 40}, {0, 68}, {{0, Hex(0xFF7585)}, {1, Hex(0xE04A5F)}}));
+    const Rgba gold = Hex(0xFFD23F);
+    img.Fill(sdf::RoundBox({64, 88}, {9, 34}, 1), gold);
+    img.Fill(sdf::RoundBox({64, 54}, {9, 13}, 1), Lighten(gold, 0.15f));
+    auto loop = [](V c, float angle) {
+        const Sdf ring = sdf::Subtract(sdf::Ellipse(c, 17, 10), sdf::Ellipse(c, 8, 3.5f));
+        return Sdf([=](V p) { return ring(Rotate(p, c, -angle)); });
+    };
+    const Sdf bow = sdf::Union(loop({47, 33}, -0.45f), loop({81, 33}, 0.45f));
+    img.Fill(bow, paint::Linear({0, 20}, {0, 44}, {{0, Hex(0xFFE27A)}, {1, Hex(0xF2B516)}}));
+    img.Fill(sdf::Circle({64, 39}, 8), Hex(0xF5B818));
+    Gloss(img, lid, 41, 60, 0.35f);
+}
+
+void DrawToggle(Image& img, bool on) {
+    const V c{60, 32};
+    const Sdf track = sdf::RoundBox(c, {58, 30}, 30);
+    img.Fill(track, on ? Hex(0x4CD964) : Hex(0xC5CBD3));
+    img.Fill(sdf::Intersect(track, sdf::Outline(sdf::RoundBox(c + V{0, 2}, {58, 30}, 30), 4)), Rgba{0, 0, 0, 0.12f});
+    const V knob{on ? 90.0f : 30.0f, 32};
+    Shadow(img, sdf::Circle(knob, 25), Rgba{0, 0, 0, 0.3f}, 2, {0, 2});
+    img.Fill(sdf::Circle(knob, 25), paint::Linear(knob + V{0, -25}, knob + V{0, 25}, {{0, Rgba{1, 1, 1, 1}}, {1, Hex(0xEEF0F3)}}));
+}
+
+void DrawBoard(Image& img) {
+    const Box b = Whole(img);
+    img.Fill([](V) { return -1e6f; },
+             paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xFFF3DA)}, {0.55f, Hex(0xFFE0BD)}, {1, Hex(0xFFC9A3)}}));
+    // Soft bokeh dots at fixed places.
+    Image dots(img.Width(), img.Height());
+    std::uint32_t seed = 0x2048u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 12; ++i) {
+        const V at{next() * b.w, next() * b.h};
+        dots.Fill(sdf::Circle(at, 8 + next() * 26), Rgba{1, 1, 1, 0.1f + next() * 0.12f});
+    }
+    dots.Blur(5);
+    img.Draw(dots, 0, 0);
+}
+
+void DrawContainer(Image& img) {
+    // Walls on the left, right and bottom; the top stays open and stretches with the slice.
+    const Sdf outer = sdf::RoundBox({96, 36}, {94, 154}, 40);
+    const Sdf inner = sdf::RoundBox({96, 22}, {80, 154}, 26);
+    img.Fill(inner, paint::Linear({0, 0}, {0, 192}, {{0, Rgba{1, 1, 1, 0.18f}}, {1, Rgba{1, 1, 1, 0.34f}}}));
+    const Sdf walls = sdf::Subtract(outer, inner);
+    img.Fill(walls, paint::Linear({0, 0}, {192, 0}, {{0, Hex(0xB97A48)}, {0.5f, Hex(0xD09460)}, {1, Hex(0xA8693A)}}));
+    img.Fill(sdf::Intersect(sdf::Outline(inner, 3), walls), Hex(0xF2C594, 0.8f));
+    img.Fill(sdf::Intersect(sdf::Outline(outer, 2.5f), walls), Hex(0x7A4A26, 0.8f));
+}
+
+void DrawDeathLine(Image& img) {
+    const Sdf dash = sdf::Segment({14, 6}, {50, 6}, 3.2f);
+    Glow(img, dash, Hex(0xFF3B30, 0.6f), 2);
+    img.Fill(dash, Hex(0xFF3B30));
+}
+
+void DrawPanel(Image& img) {
+    const Sdf panel = sdf::RoundBox({160, 160}, {157, 157}, 46);
+    img.Fill(panel, paint::Linear({0, 0}, {0, 320}, {{0, Hex(0xFFFDF7)}, {1, Hex(0xFFF0DA)}}));
+    img.Fill(sdf::Outline(sdf::RoundBox({160, 160}, {155, 155}, 44), 4), Hex(0xF1CF9E));
+    img.Fill(sdf::Outline(sdf::RoundBox({160, 160}, {149, 149}, 38), 1.5f), Rgba{1, 1, 1, 0.9f});
+}
+
+void DrawPanelHeader(Image& img) {
+    DrawPill(img, {2, 4, 476, 112}, Hex(0xF65A3F), 36);
+    img.Fill(sdf::Outline(sdf::RoundBox({240, 56}, {230, 48}, 30), 2), Hex(0xFFD56A, 0.55f));
+}
+
+void DrawProgress(Image& img, bool fill) {
+    const V c{200, 20};
+    if (!fill) {
+        const Sdf track = sdf::RoundBox(c, {198, 18}, 18);
+        img.Fill(track, Hex(0x8C6046));
+        img.Fill(sdf::Intersect(track, sdf::Outline(sdf::RoundBox(c + V{0, 3}, {198, 18}, 18), 5)), Rgba{0, 0, 0, 0.18f});
+        img.Fill(sdf::Intersect(track, [](V p) { return 36.5f - p.y; }), Rgba{1, 1, 1, 0.25f});
+        return;
+    }
+    const Sdf bar = sdf::RoundBox(c, {196, 16}, 16);
+    img.Fill(bar, paint::Linear({0, 4}, {0, 36}, {{0, Hex(0xFFE36E)}, {1, Hex(0xFF9A2E)}}));
+    Gloss(img, sdf::RoundBox(c + V{0, -8}, {188, 6}, 6), 4, 20, 0.5f);
+    img.Fill(sdf::Outline(bar, 1.5f), Hex(0xE07B12, 0.6f));
+}
+
+void DrawSliderHandle(Image& img) {
+    const V c{32, 32};
+    Shadow(img, sdf::Circle(c, 26), Rgba{0, 0, 0, 0.35f}, 2, {0, 2});
+    img.Fill(sdf::Circle(c, 26), paint::Linear({0, 6}, {0, 58}, {{0, Rgba{1, 1, 1, 1}}, {1, Hex(0xECEEF2)}}));
+    img.Fill(sdf::Outline(sdf::Circle(c, 21), 5), Hex(0xFF9F1C));
+    img.Fill(sdf::Circle(c, 8), Hex(0xFFB74D));
+}
+
+void DrawCheckmark(Image& img) {
+    const Sdf tick = sdf::Union(sdf::Segment({15, 33}, {27, 45}, 5.5f), sdf::Segment({27, 45}, {50, 19}, 5.5f));
+    img.Fill(sdf::Grow(tick, 3), Rgba{1, 1, 1, 1});
+    img.Fill(tick, Hex(0x2DBE60));
+}
+
+void DrawLevelBadge(Image& img) {
+    DrawPill(img, {2, 2, 216, 80}, Hex(0xFFB02E), 40);
+    const V c{42, 41};
+    img.Fill(sdf::Circle(c, 32), Rgba{1, 1, 1, 0.95f});
+    img.Fill(sdf::Grow(sdf::Star(c + V{0, 2}, 24, 10, 5, -kPi / 2), 1.5f), Hex(0xF5A623));
+}
+
+} // namespace
+
+std::vector<Picture> PictureTable() {
+    std::vector<Picture> table;
+    for (int i = 0; i < static_cast<int>(kBallDiameters.size()); ++i) {
+        const int d = kBallDiameters[static_cast<std::size_t>(i)];
+        table.push_back({"Sprites/Ball/" + std::to_string(1 << (i + 1)), d, d, {},
+                     "numbered ball " + std::to_string(1 << (i + 1)),
+                     [i](Image& img, Fonts& fonts) { DrawBall(img, fonts, i); }});
+    }
+    table.push_back({"universal", 160, 160, {}, "universal ball: rainbow with a white star", DrawUniversal});
+    table.push_back({"gravity", 160, 160, {}, "gravity ball: dark iron with a weight and a down arrow", DrawGravity});
+
+    auto plain = [](void (*f)(Image&)) { return [f](Image& img, Fonts&) { f(img); }; };
+    table.push_back({"Sprites/UI/white", 8, 8, {2, 2, 2, 2}, "solid white, for plain coloured rectangles",
+                 plain([](Image& img) { img.Fill([](V) { return -1e6f; }, Rgba{1, 1, 1, 1}); })});
+    table.push_back({"Sprites/UI/circle", 128, 128, {}, "white disc",
+                 plain([](Image& img) { img.Fill(sdf::Circle({64, 64}, 63), Rgba{1, 1, 1, 1}); })});
+    table.push_back({"Sprites/UI/glow", 64, 64, {}, "soft white radial dot for particles", plain([](Image& img) {
+                     img.Fill(sdf::Circle({32, 32}, 32), [](V p) {
+                         const float t = std::max(0.0f, 1 - Length(p - V{32, 32}) / 32);
+                         return Rgba{1, 1, 1, t * t * (3 - 2 * t)};
+                     });
+                 })});
+    const std::pair<const char*, std::uint32_t> buttons[] = {
+        {"button_red", 0xF0483E}, {"button_green", 0x3CC36B}, {"button_yellow", 0xFFC233}, {"button_grey", 0xA8AFB8}};
+    for (const auto& [name, colour] : buttons) {
+        const Rgba base = Hex(colour);
+        table.push_back({std::string("Sprites/UI/") + name, 240, 100, {50, 46, 50, 46}, "pill button",
+                     [base](Image& img, Fonts&) { DrawPill(img, {2, 2, 236, 96}, base, 48); }});
+    }
+    table.push_back({"Sprites/UI/panel_bg", 320, 320, {56, 56, 56, 56}, "rounded light panel", plain(DrawPanel)});
+    table.push_back({"Sprites/UI/panel_header", 480, 120, {60, 50, 60, 50}, "red-orange title ribbon", plain(DrawPanelHeader)});
+    table.push_back({"Sprites/UI/red_packet", 300, 400, {}, "closed red envelope with a gold seal",
+                 [](Image& img, Fonts& fonts) { DrawRedPacket(img, fonts, Whole(img)); }});
+    table.push_back({"Sprites/UI/red_packet_open", 300, 400, {}, "opened red envelope with the money card rising",
+                 [](Image& img, Fonts& fonts) { DrawRedPacketOpen(img, fonts, Whole(img)); }});
+    table.push_back({"Sprites/UI/coin", 96, 96, {}, "gold coin with ¥",
+                 [](Image& img, Fonts& fonts) { DrawCoin(img, fonts, Whole(img)); }});
+
+    auto icon = [](Rgba badge, Sdf (*glyph)(), bool off) {
+        return [=](Image& img, Fonts&) { Icon(img, badge, glyph(), off); };
+    };
+    table.push_back({"Sprites/UI/icon_close", 96, 96, {}, "close: white cross on a dark disc", plain([](Image& img) {
+                     const Sdf disc = sdf::Circle(kIconCentre, 43);
+                     img.Fill(disc, Rgba{0, 0, 0, 0.38f});
+                     img.Fill(sdf::Outline(sdf::Circle(kIconCentre, 41.5f), 3), Rgba{1, 1, 1, 0.9f});
+                     img.Fill(sdf::Union(sdf::Segment({33, 33}, {63, 63}, 4.5f), sdf::Segment({63, 33}, {33, 63}, 4.5f)),
+                              Rgba{1, 1, 1, 1});
+                 })});
+    table.push_back({"Sprites/UI/icon_settings", 96, 96, {}, "settings gear", icon(Hex(0xFF9F1C), Gear, false)});
+    const Rgba blue = Hex(0x3FA7F5), purple = Hex(0xA66BF2), green = Hex(0x34C759);
+    auto speakerOn = [] {
+        return sdf::Union(Speaker(), sdf::Union(sdf::Arc({48, 48}, 12, 5, -0.85f, 0.85f), sdf::Arc({48, 48}, 23, 5, -0.8f, 0.8f)));
+    };
+    table.push_back({"Sprites/UI/icon_sound_on", 96, 96, {}, "speaker with sound waves", icon(blue, speakerOn, false)});
+    table.push_back({"Sprites/UI/icon_sound_off", 96, 96, {}, "speaker, struck through", icon(blue, Speaker, true)});
+    table.push_back({"Sprites/UI/icon_music_on", 96, 96, {}, "music notes", icon(purple, Notes, false)});
+    table.push_back({"Sprites/UI/icon_music_off", 96, 96, {}, "music notes, struck through", icon(purple, Notes, true)});
+    auto shaking = [] { return sdf::Union(Handset(), Shakes()); };
+    table.push_back({"Sprites/UI/icon_vibrate_on", 96, 96, {}, "shaking phone", icon(green, shaking, false)});
+    table.push_back({"Sprites/UI/icon_vibrate_off", 96, 96, {}, "phone, struck through", icon(green, Handset, true)});
+    table.push_back({"Sprites/UI/icon_video", 96, 96, {}, "video ad badge: play symbol", plain([](Image& img) {
+                     const Sdf badge = sdf::RoundBox({48, 48}, {43, 32}, 14);
+                     Shadow(img, badge, Rgba{0, 0, 0, 0.3f}, 2, {0, 2});
+                     img.Fill(badge, paint::Linear({0, 16}, {0, 80}, {{0, Hex(0xFF7A52)}, {1, Hex(0xE5393B)}}));
+                     img.Fill(sdf::Outline(sdf::RoundBox({48, 48}, {41.5f, 30.5f}, 12.5f), 3), Rgba{1, 1, 1, 0.9f});
+                     img.Fill(sdf::Grow(sdf::Polygon({{40, 34}, {62, 48}, {40, 62}}), 3), Rgba{1, 1, 1, 1});
+                 })});
+    table.push_back({"Sprites/UI/finger", 128, 160, {}, "pointing hand for hints", plain(DrawFinger)});
+    table.push_back({"Sprites/UI/progress_bg", 400, 40, {20, 18, 20, 18}, "progress track",
+                 plain([](Image& img) { DrawProgress(img, false); })});
+    table.push_back({"Sprites/UI/progress_fill", 400, 40, {20, 18, 20, 18}, "progress fill, orange",
+                 plain([](Image& img) { DrawProgress(img, true); })});
+    table.push_back({"Sprites/UI/slider_handle", 64, 64, {}, "slider knob", plain(DrawSliderHandle)});
+    table.push_back({"Sprites/UI/toggle_bg", 120, 64, {32, 30, 32, 30}, "toggle track", plain([](Image& img) {
+                     const Sdf track = sdf::RoundBox({60, 32}, {58, 30}, 30);
+                     img.Fill(track, Hex(0xD8DDE3));
+                     img.Fill(sdf::Intersect(track, sdf::Outline(sdf::RoundBox({60, 34}, {58, 30}, 30), 4)), Rgba{0, 0, 0, 0.12f});
+                 })});
+    table.push_back({"Sprites/UI/checkmark", 64, 64, {}, "green tick", plain(DrawCheckmark)});
+    table.push_back({"Sprites/UI/board_bg", 270, 480, {}, "board background, warm vertical gradient (drawn at 1080x1920)",
+                 plain(DrawBoard)});
+    table.push_back({"Sprites/UI/container", 192, 192, {48, 48, 48, 48}, "the board's open-topped container walls",
+                 plain(DrawContainer)});
+    table.push_back({"Sprites/UI/deathline", 64, 12, {}, "one red dash of the death line; tile it horizontally",
+                 plain(DrawDeathLine)});
+    table.push_back({"Sprites/UI/star", 96, 96, {}, "gold star", plain([](Image& img) { DrawStar(img, Whole(img)); })});
+    table.push_back({"Sprites/UI/egg", 160, 200, {}, "golden egg with a red band", plain(DrawEgg)});
+    table.push_back({"Sprites/UI/phone", 120, 200, {}, "smartphone", plain([](Image& img) { DrawPhone(img, Whole(img)); })});
+    table.push_back({"Sprites/UI/gift", 128, 128, {}, "gift box with a gold ribbon", plain(DrawGift)});
+
+    // Pictures the screens load by these exact paths.
+    table.push_back({"ic_home_bt_nowithdraw", 220, 84, {}, "level badge without cash features", plain(DrawLevelBadge)});
+    table.push_back({"panel_setting/ic_open", 120, 64, {}, "settings switch, on", plain([](Image& img) { DrawToggle(img, true); })});
+    table.push_back({"panel_setting/ic_close", 120, 64, {}, "settings switch, off", plain([](Image& img) { DrawToggle(img, false); })});
+    table.push_back({"ic_zp_lq", 200, 76, {50, 36, 50, 36}, "phone-draw task button, claimable (orange)",
+                 [](Image& img, Fonts&) { DrawPill(img, {2, 2, 196, 72}, Hex(0xFF9F1C), 36); }});
+    table.push_back({"ic_zp_wwc", 200, 76, {50, 36, 50, 36}, "phone-draw task button, not available (grey)",
+                 [](Image& img, Fonts&) { DrawPill(img, {2, 2, 196, 72}, Hex(0xB3B9C2), 36); }});
+    table.push_back({"pop_p30", 360, 360, {}, "prize picture: a phone in golden rays", plain([](Image& img) {
+                     DrawRays(img, Whole(img), Hex(0xFFC23D, 0.9f));
+                     DrawPhone(img, {120, 80, 120, 200});
+                 })});
+    table.push_back({"pop_honbao", 360, 360, {}, "prize picture: a red envelope in golden rays",
+                 [](Image& img, Fonts& fonts) {
+                     DrawRays(img, Whole(img), Hex(0xFFC23D, 0.9f));
+                     DrawRedPacket(img, fonts, {100, 70, 160, 220});
+                 }});
+    return table;
+}
+
+} // namespace assetgen
