@@ -339,6 +339,8 @@ void Runtime::ForEachStarted(F&& call) {
 
 void Runtime::SetTimeScale(float scale) { m_time.timeScale = std::max(0.0f, scale); }
 
+// Systems are visited by index: a hook may add a system (the first tween started by a tap
+// creates the tween system from inside the UI's input stage).
 void Runtime::RunFrame() {
     double real;
     if (m_options.fixedStep) {
@@ -355,7 +357,7 @@ void Runtime::RunFrame() {
     m_time.time += real * m_time.timeScale;
     m_time.fixedStepsThisFrame = 0;
 
-    for (auto& s : m_systems) s->OnInput(*this);
+    for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnInput(*this);
     RunStarts();
 
     m_fixedAccumulator += real * m_time.timeScale;
@@ -365,7 +367,7 @@ void Runtime::RunFrame() {
         m_time.fixedTime += fixed;
         m_time.inFixedStep = true;
         ForEachStarted([](Component& c) { c.FixedUpdate(); });
-        for (auto& s : m_systems) s->OnFixedStep(*this, m_time.fixedDeltaTime);
+        for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFixedStep(*this, m_time.fixedDeltaTime);
         m_time.inFixedStep = false;
         ++m_time.fixedStepsThisFrame;
         RunStarts();
@@ -373,9 +375,9 @@ void Runtime::RunFrame() {
 
     ForEachStarted([](Component& c) { c.Update(); });
     m_scheduler.Tick();
-    for (auto& s : m_systems) s->OnAfterRoutines(*this);
+    for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnAfterRoutines(*this);
     ForEachStarted([](Component& c) { c.LateUpdate(); });
-    for (auto& s : m_systems) s->OnRender(*this);
+    for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnRender(*this);
 
     if (!m_delayedDestroy.empty()) {
         std::vector<DelayedDestroy> pending;
@@ -390,7 +392,7 @@ void Runtime::RunFrame() {
         }
     }
     ProcessDestroyQueue();
-    for (auto& s : m_systems) s->OnEndOfFrame(*this);
+    for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnEndOfFrame(*this);
     if (m_options.fixedStep) m_clock->OnFrameAdvanced(real);
 }
 

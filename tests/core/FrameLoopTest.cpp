@@ -117,3 +117,27 @@ TEST(LogTest, SubscribersSeeLevelsFromAnyThread) {
 }
 
 } // namespace
+
+namespace {
+
+struct Late : RuntimeSystem {
+    int inputs = 0;
+    void OnInput(Runtime&) override { ++inputs; }
+};
+struct Spawner : RuntimeSystem {
+    void OnInput(Runtime& rt) override {
+        // Adding systems from inside a hook must not disturb the pass in progress.
+        for (int i = 0; i < 8; ++i) rt.AddSystem(std::make_unique<RuntimeSystem>());
+        rt.GetOrAddSystem<Late>([] { return std::make_unique<Late>(); });
+    }
+};
+
+TEST(FrameLoopTest, SystemsAddedFromAHookAreSafe) {
+    Runtime rt(FixedOptions());
+    rt.AddSystem(std::make_unique<Spawner>());
+    rt.RunFrames(2);
+    ASSERT_NE(rt.GetSystem<Late>(), nullptr);
+    EXPECT_EQ(rt.GetSystem<Late>()->inputs, 2) << "joins the first frame's pass, then every frame";
+}
+
+} // namespace
