@@ -193,8 +193,14 @@ bool TemplateContext::ReadEnum(const json& j, std::string_view key, int& out,
 }
 
 Node* TemplateContext::ResolvePath(std::string_view path) {
-    if (path.empty() || path == ".") return &m_root;
-    Node* found = m_root.FindChild(path);
+    if (path.empty()) return &m_root;
+    Node* base = &m_root;
+    if (path == ".") return CurrentNode();
+    if (path.starts_with("./")) {
+        base = CurrentNode();
+        path.remove_prefix(2);
+    }
+    Node* found = base->FindChild(path);
     if (!found) Fail("no node at path '" + std::string(path) + "'");
     return found;
 }
@@ -373,6 +379,7 @@ Node* Templates::Instantiate(const NodeTemplate& tmpl, Node* parent, bool keepWo
     if (!TemplateBuilder::BuildNode(*root, tmpl.root, ctx, loads)) return nullptr;
     for (const PendingLoad& load : loads) {
         if (const auto* loader = ComponentRegistry::Global().FindLoader(load.type)) {
+            ctx.SetCurrentNode(load.component->GetNode());
             (*loader)(*load.component, *load.fields, ctx);
             if (ctx.Failed()) return nullptr;
         }

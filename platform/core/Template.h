@@ -59,16 +59,21 @@ public:
     // Reads an enumeration given as its name (or its integer value).
     bool ReadEnum(const nlohmann::json& j, std::string_view key, int& out,
                   const std::vector<std::pair<std::string, int>>& names);
-    // A node of the instance by path from its root ("" is the root itself, "A/B" a
-    // descendant); an unknown path is an error.
+    // A node of the instance by path: from the instance's root ("" is the root itself, "A/B"
+    // a descendant), or, starting with "./", from the node whose component is loading ("."
+    // alone is that node). An unknown path is an error.
     Node* ReadNode(const nlohmann::json& j, std::string_view key);
     Node* ResolvePath(std::string_view path);
+    // The node whose component's fields are being loaded.
+    void SetCurrentNode(Node* node) { m_current = node; }
+    Node* CurrentNode() const { return m_current ? m_current : &m_root; }
 
     void Fail(const std::string& message);
     bool Failed() const { return m_failed; }
 
 private:
     Node& m_root;
+    Node* m_current = nullptr;
     std::string m_source;
     bool m_failed = false;
 };

@@ -64,7 +64,8 @@ const char* kBall = R"({
   "rect": { "size": [78, 78] },
   "components": [ { "type": "Spinner", "speed": 3.5, "label": "ball", "axis": [0, 0, 1], "target": "zha/4" } ],
   "children": [
-    { "name": "BG" },
+    { "name": "BG", "components": [ { "type": "Spinner", "target": "./Glow" } ],
+      "children": [ { "name": "Glow" } ] },
     { "name": "zha", "children": [ { "name": "4", "active": false }, { "name": "8", "active": false } ] },
     { "name": "Halo", "active": false, "components": [ { "type": "Recorder" } ] }
   ]
@@ -97,6 +98,8 @@ TEST_F(TemplateTest, InstantiatesTreeWithCloneNameInactiveChildrenAndFields) {
     EXPECT_EQ(spinner->target.Get(), four);
     EXPECT_EQ(spinner->awakeCount, 1);
     EXPECT_TRUE(spinner->targetKnownAtAwake) << "fields load before Awake";
+    // "./" paths start at the node whose component is loading.
+    EXPECT_EQ(ball->FindChild("BG")->GetComponent<Spinner>()->target.Get(), ball->FindChild("BG/Glow"));
 
     // The inactive child's component exists but has not woken up.
     auto* halo = ball->FindChild("Halo")->GetComponent<Recorder>();
