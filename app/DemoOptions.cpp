@@ -1,0 +1,90 @@
+#include "app/DemoOptions.h"
+
+#include <charconv>
+#include <limits>
+
+namespace demo {
+namespace {
+
+constexpr int kMaxFrames = 10'000'000;
+constexpr int kMaxBalls = 500;
+
+// Whole decimal number, nothing else around it.
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
+    ParsedOptions result;
+    DemoOptions& o = result.options;
+    auto fail = [&result](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        if (name != "--frames" && name != "--seed" && name != "--balls") {
+            return fail("unknown option '" + std::string(arg) + "'");
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) return fail("option '" + std::string(name) + "' needs a value");
+            value = args[++i];
+        }
+        if (name == "--seed") {
+            if (!ParseNumber(value, o.seed)) {
+                return fail("option '--seed' needs a whole number from 0 to " +
+                            std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not '" + std::string(value) + "'");
+            }
+            continue;
+        }
+        int n = 0;
+        const int maximum = name == "--frames" ? kMaxFrames : kMaxBalls;
+        const int minimum = name == "--frames" ? 1 : 0;
+        if (!ParseNumber(value, n) || n < minimum || n > maximum) {
+            return fail("option '" + std::string(name) + "' needs a whole number from " + std::to_string(minimum) +
+                        " to " + std::to_string(maximum) + ", not '" + std::string(value) + "'");
+        }
+        (name == "--frames" ? o.frames : o.balls) = n;
+    }
+    return result;
+}
+
+ParsedOptions ParseDemoOptions(int argc, const char* const* argv) {
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return ParseDemoOptions(args);
+}
+
+std::string DemoUsage() {
+    return "Usage: zephyra [--frames N] [--seed N] [--balls N]\n"
+           "\n"
+           "Headless physics demo: drops balls of a few sizes into a walled box from seeded\n"
+           "random places, runs the fixed-step runtime and prints where they settled.\n"
+           "\n"
+           "  --frames N   frames of 1/60 s to run (default 600, at most 10000000)\n"
+           "  --seed N     random seed for sizes and drop places (default 1)\n"
+           "  --balls N    balls to drop (default 12, at most 500)\n"
+           "  -h, --help   show this text\n"
+           "\n"
+           "Exit status: 0 when every ball stayed inside the walls, 1 when one escaped,\n"
+           "2 for a bad command line.\n";
+}
+
+} // namespace demo

@@ -1,0 +1,130 @@
+#include "app/DropDemo.h"
+
+#include "platform/core/Runtime.h"
+#include "platform/physics/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace demo {
+namespace {
+
+using namespace zp;
+
+// The game's first five sizes (2 .. 32) and their odds as the board's spawner draws them.
+constexpr float kDiameters[] = {78, 116, 162, 178, 226};
+constexpr int kOdds[] = {40, 30, 20, 10, 0};
+constexpr float kWallThickness = 100.0f;
+constexpr float kWallHeight = 1700.0f;
+constexpr float kDropY = 700.0f;
+
+struct Dropped {
+    Node* node;
+    int index;  // value 2^(index+1)
+};
+
+void AddWall(Node* container, const char* name, Vec2 centre, Vec2 size) {
+    Node* wall = Node::Create(name, container);
+    wall->SetTag("Border");
+    wall->SetLocalPosition({centre.x, centre.y, 0});
+    wall->AddComponent<BoxCollider2D>()->SetSize(size);
+}
+
+int DrawIndex(Random& random) {
+    const int a = random.Range(1, 101);
+    int sum = 0;
+    for (int i = 0; i < 5; ++i) {
+        sum += kOdds[i];
+        if (a < sum) return i;
+    }
+    return 0;
+}
+
+// A ball as the board drops one: table size, mass and gravity scale, a downward speed that
+// shrinks with size and a sideways push of -30, 0 or 30.
+Dropped DropBall(Node* container, Random& random, int number) {
+    const int i = DrawIndex(random);
+    const float radius = kDiameters[i] * 0.5f - 1.0f;
+    const float x = random.Range(-kHalfWidth + radius, kHalfWidth - radius);
+    Node* ball = Node::Create("Sphere_" + std::to_string(2 << i) + "_" + std::to_string(number), container);
+    ball->SetTag("m_Sphere");
+    ball->SetRectSize({kDiameters[i], kDiameters[i]});
+    ball->SetLocalPosition({x, kDropY, 0});
+    auto* rb = ball->AddComponent<Rigidbody2D>();
+    rb->SetMass(2.0f * static_cast<float>(i + 1) + 3.0f);
+    rb->SetGravityScale(1.0f + static_cast<float>(i) * 0.27272728f);
+    ball->AddComponent<CircleCollider2D>()->SetRadius(radius);
+    rb->AddForce({30.0f * static_cast<float>(random.Range(-1, 2)), 0});
+    rb->SetVelocity({0, -8.0f + static_cast<float>(i) * 0.72727275f});
+    return {ball, i};
+}
+
+} // namespace
+
+DemoReport RunDropDemo(const DemoOptions& options) {
+    RuntimeOptions ro;
+    ro.fixedStep = true;
+    ro.seed = options.seed;
+    ro.clock = std::make_shared<ManualClock>();
+    Runtime runtime(ro);
+    PhysicsWorld::Of(runtime);  // before any body, so no system is added mid-frame
+
+    Node* canvas = Node::Create("Canvas");
+    canvas->SetLocalPosition({540, 960, 0});
+    canvas->SetRectSize({1080, 1920});
+    Node* container = Node::Create("SphereParent", canvas);
+    AddWall(container, "DownBoder", {0, kFloorY - kWallThickness / 2}, {2 * kHalfWidth + 2 * kWallThickness, kWallThickness});
+    AddWall(container, "LeftBorder", {-kHalfWidth - kWallThickness / 2, kFloorY + kWallHeight / 2}, {kWallThickness, kWallHeight});
+    AddWall(container, "RightBorder", {kHalfWidth + kWallThickness / 2, kFloorY + kWallHeight / 2}, {kWallThickness, kWallHeight});
+
+    // Drops spread over the first two thirds of the run, at most one a second like the board.
+    const int interval = options.balls > 0 ? std::max(1, std::min(60, options.frames * 2 / 3 / options.balls)) : 1;
+    std::vector<Dropped> dropped;
+    for (int frame = 0; frame < options.frames; ++frame) {
+        if (static_cast<int>(dropped.size()) < options.balls && frame % interval == 0) {
+            dropped.push_back(DropBall(container, runtime.GetRandom(), static_cast<int>(dropped.size()) + 1));
+        }
+        runtime.RunFrame();
+    }
+
+    DemoReport report;
+    report.options = options;
+    for (const Dropped& d : dropped) {
+        SettledBall b;
+        b.value = 2 << d.index;
+        b.diameter = kDiameters[d.index];
+        b.position = container->InverseTransformPoint(d.node->WorldPosition()).XY();
+        const auto* rb = d.node->GetComponent<Rigidbody2D>();
+        b.atRest = !rb->IsAwake() || rb->Velocity().Length() < 0.05f;
+        const float r = b.diameter * 0.5f - 1.0f;
+        b.escaped = std::fabs(b.position.x) > kHalfWidth - r + 2.0f || b.position.y < kFloorY + r - 2.0f;
+        report.atRest += b.atRest ? 1 : 0;
+        report.escaped += b.escaped ? 1 : 0;
+        report.balls.push_back(b);
+    }
+    return report;
+}
+
+void PrintDemoReport(const DemoReport& report, std::ostream& out) {
+    const auto& o = report.options;
+    char line[160];
+    std::snprintf(line, sizeof line, "zephyra physics demo: %zu balls dropped, seed %llu, %d frames (%.1f s)\n",
+                  report.balls.size(), static_cast<unsigned long long>(o.seed), o.frames, o.frames / 60.0);
+    out << line;
+    out << "box: floor at y " << kFloorY << ", walls at x -" << kHalfWidth << " and " << kHalfWidth << "\n";
+    if (!report.balls.empty()) out << " ball  value  diameter         x         y  state\n";
+    int number = 0;
+    for (const SettledBall& b : report.balls) {
+        std::snprintf(line, sizeof line, "%5d  %5d  %8.0f  %8.1f  %8.1f  %s\n", ++number, b.value, static_cast<double>(b.diameter),
+                      static_cast<double>(b.position.x), static_cast<double>(b.position.y),
+                      b.escaped ? "ESCAPED" : (b.atRest ? "at rest" : "moving"));
+        out << line;
+    }
+    out << "at rest: " << report.atRest << " of " << report.balls.size() << "\n";
+    out << "escaped the walls: " << (report.escaped == 0 ? std::string("none") : std::to_string(report.escaped)) << "\n";
+}
+
+} // namespace demo

@@ -1,0 +1,34 @@
+// The headless demo scene: a walled box, balls of the game's first sizes dropped into it
+// under physics, and a report of where they came to rest.
+#pragma once
+
+#include "app/DemoOptions.h"
+#include "platform/core/Math.h"
+
+#include <ostream>
+#include <vector>
+
+namespace demo {
+
+struct SettledBall {
+    int value = 0;
+    float diameter = 0;
+    zp::Vec2 position;  // centre, in the box's space (floor at kFloorY, walls at ±kHalfWidth)
+    bool atRest = false;
+    bool escaped = false;  // outside the walls or through the floor
+};
+
+struct DemoReport {
+    DemoOptions options;
+    std::vector<SettledBall> balls;  // in drop order; balls still waiting to drop are left out
+    int atRest = 0;
+    int escaped = 0;
+};
+
+inline constexpr float kHalfWidth = 480.0f;
+inline constexpr float kFloorY = -700.0f;
+
+DemoReport RunDropDemo(const DemoOptions& options);
+void PrintDemoReport(const DemoReport& report, std::ostream& out);
+
+} // namespace demo
