@@ -21,6 +21,7 @@ libcurl4-openssl-dev
 libssl-dev
 libcpp-httplib-dev
 libgtest-dev
+xvfb
 libgmock-dev
 libbenchmark-dev
 "

@@ -47,7 +47,8 @@ Runtime::~Runtime() {
         ProcessDestroyQueue();
     }
     ProcessDestroyQueue();
-    m_systems.clear();
+    // Later systems may rely on earlier ones (the renderer on the UI): tear down in reverse.
+    while (!m_systems.empty()) m_systems.pop_back();
     if (g_current == this) g_current = m_previous;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/ui/Text.h"
 
 #include "platform/core/Node.h"
+#include "platform/ui/UiSystem.h"
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -15,24 +18,39 @@ bool IsWide(char32_t c) {
 
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t'; }
 
-FontMetrics FontOf(GraphicsServices* g, int px) {
+// Glyphs are rasterised at the size they cover on screen (font size x pixels per canvas
+// unit) so that text stays sharp in a small window; metrics come back in canvas units.
+int RasterPixels(int px, float scale) { return std::max(1, static_cast<int>(std::lround(px * scale))); }
+
+FontMetrics FontOf(GraphicsServices* g, int px, float scale) {
     if (g) {
-        FontMetrics m = g->Font(px);
-        if (m.lineHeight > 0) return m;
+        FontMetrics m = g->Font(RasterPixels(px, scale));
+        if (m.lineHeight > 0) {
+            m.ascent /= scale;
+            m.descent /= scale;
+            m.lineHeight /= scale;
+            return m;
+        }
     }
     const float em = static_cast<float>(px);
     return {0.8f * em, 0.2f * em, em};
 }
 
-GlyphInfo GlyphOf(GraphicsServices* g, char32_t c, int px) {
+GlyphInfo GlyphOf(GraphicsServices* g, char32_t c, int px, float scale) {
     const float em = static_cast<float>(px);
     if (c == U'\t') {
-        GlyphInfo space = GlyphOf(g, U' ', px);
+        GlyphInfo space = GlyphOf(g, U' ', px, scale);
         space.advance *= 4;
         space.size = {};
         return space;
     }
-    if (g) return g->Glyph(c, px);
+    if (g) {
+        GlyphInfo info = g->Glyph(c, RasterPixels(px, scale));
+        info.size = info.size / scale;
+        info.offset = info.offset / scale;
+        info.advance /= scale;
+        return info;
+    }
     GlyphInfo info;
     info.advance = IsWide(c) ? em : 0.5f * em;
     if (!IsSpace(c)) {
@@ -64,6 +82,11 @@ Text::Key Text::CurrentKey() const {
     k.rectMin = GetNode()->RectMin();
     k.rectSize = GetNode()->RectSize();
     k.services = Services();
+    if (k.services) {
+        // Quantised so that float noise in the screen mapping does not force a relayout.
+        const float ppu = UiSystem::Of(GetRuntime()).PixelsPerUnit();
+        k.rasterScale = std::clamp(std::round(ppu * 64.0f) / 64.0f, 0.125f, 8.0f);
+    }
     return k;
 }
 
@@ -83,7 +106,7 @@ Text::Layout Text::Build(const Key& key, bool wrap, bool truncate) const {
         it.space = IsSpace(rc.code);
         it.wide = IsWide(rc.code);
         if (!it.newline && rc.code != U'\r') {
-            it.glyph = GlyphOf(g, rc.code, it.px);
+            it.glyph = GlyphOf(g, rc.code, it.px, key.rasterScale);
             it.advance = it.glyph.advance;
         }
         items.push_back(it);
@@ -148,7 +171,7 @@ Text::Layout Text::Build(const Key& key, bool wrap, bool truncate) const {
         int px = 0;
         for (int idx : lines[l]) px = std::max(px, items[static_cast<std::size_t>(idx)].px);
         if (px == 0) px = basePx;
-        info[l].m = FontOf(g, px);
+        info[l].m = FontOf(g, px, key.rasterScale);
         float width = 0, trailing = 0;
         for (int idx : lines[l]) {
             const Item& it = items[static_cast<std::size_t>(idx)];
@@ -199,7 +222,7 @@ Text::Layout Text::Build(const Key& key, bool wrap, bool truncate) const {
             if (it.newline) {
                 lo = hi = {x, baseline};
             } else if (blank) {
-                const FontMetrics m = FontOf(g, it.px);
+                const FontMetrics m = FontOf(g, it.px, key.rasterScale);
                 lo = {x, baseline - m.descent};
                 hi = {x + it.advance, baseline + m.ascent};
             } else {

@@ -88,6 +88,7 @@ private:
         bool richText = false;
         Vec2 rectMin, rectSize;
         const GraphicsServices* services = nullptr;
+        float rasterScale = 1;  // screen pixels per canvas unit the glyphs are made for
         bool operator==(const Key&) const = default;
     };
     struct Layout {

@@ -237,7 +237,8 @@ TEST_F(TextLayout, DrawsGlyphsInTheirColours) {
     ui->BuildDrawList(list);
     ASSERT_EQ(list.Batches().size(), 1u);
     const DrawBatch& b = list.Batches()[0];
-    EXPECT_EQ(b.texture, 120);
+    // A 540-pixel-wide screen shows half a pixel per canvas unit: 20-unit text is made at 10 px.
+    EXPECT_EQ(b.texture, 110);
     ASSERT_EQ(b.vertices.size(), 12u);  // a, b, c; the space is not drawn
     EXPECT_EQ(b.vertices[0].color, (Color{1, 1, 1, 0.5f}));
     EXPECT_EQ(b.vertices[4].color, (Color{1, 0, 0, 0.5f}));
