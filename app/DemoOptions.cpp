@@ -32,6 +32,14 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
             o.help = true;
             continue;
         }
+        if (arg == "--headless") {
+            o.headless = true;
+            continue;
+        }
+        if (arg == "--fixed-step") {
+            o.fixedStep = true;
+            continue;
+        }
         std::string_view name = arg;
         std::string_view value;
         bool hasValue = false;
@@ -40,12 +48,28 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        if (name != "--frames" && name != "--seed" && name != "--balls") {
+        const bool textOption = name == "--scene" || name == "--script" || name == "--screenshot";
+        if (name != "--frames" && name != "--seed" && name != "--balls" && !textOption) {
             return fail("unknown option '" + std::string(arg) + "'");
         }
         if (!hasValue) {
             if (i + 1 >= args.size()) return fail("option '" + std::string(name) + "' needs a value");
             value = args[++i];
+        }
+        if (textOption) {
+            if (value.empty()) return fail("option '" + std::string(name) + "' needs a value");
+            if (name == "--scene") {
+                if (value == "demo") {
+                    o.scene = Scene::Demo;
+                } else if (value == "gallery") {
+                    o.scene = Scene::Gallery;
+                } else {
+                    return fail("option '--scene' is 'demo' or 'gallery', not '" + std::string(value) + "'");
+                }
+            } else {
+                (name == "--script" ? o.script : o.screenshot) = std::string(value);
+            }
+            continue;
         }
         if (name == "--seed") {
             if (!ParseNumber(value, o.seed)) {
@@ -62,6 +86,7 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
                         " to " + std::to_string(maximum) + ", not '" + std::string(value) + "'");
         }
         (name == "--frames" ? o.frames : o.balls) = n;
+        if (name == "--frames") o.framesGiven = true;
     }
     return result;
 }
@@ -73,18 +98,25 @@ ParsedOptions ParseDemoOptions(int argc, const char* const* argv) {
 }
 
 std::string DemoUsage() {
-    return "Usage: zephyra [--frames N] [--seed N] [--balls N]\n"
+    return "Usage: zephyra [options]\n"
            "\n"
-           "Headless physics demo: drops balls of a few sizes into a walled box from seeded\n"
-           "random places, runs the fixed-step runtime and prints where they settled.\n"
+           "Until the board exists, Zephyra shows the drop demo (balls of a few sizes dropped\n"
+           "into a walled box from seeded random places) or the widget gallery, in a window\n"
+           "or headless. The demo prints where the balls settled.\n"
            "\n"
-           "  --frames N   frames of 1/60 s to run (default 600, at most 10000000)\n"
-           "  --seed N     random seed for sizes and drop places (default 1)\n"
-           "  --balls N    balls to drop (default 12, at most 500)\n"
-           "  -h, --help   show this text\n"
+           "  --scene NAME       demo (default) or gallery\n"
+           "  --headless         no window: draw offscreen, only for screenshots\n"
+           "  --frames N         frames to run (default: until the window closes; headless 600;\n"
+           "                     at most 10000000)\n"
+           "  --fixed-step       every frame lasts exactly 1/60 s (always so when headless)\n"
+           "  --seed N           random seed for sizes and drop places (default 1)\n"
+           "  --balls N          balls to drop (default 12, at most 500)\n"
+           "  --script FILE      timed pointer input, a JSON list of steps\n"
+           "  --screenshot FILE  write the last frame as a PNG\n"
+           "  -h, --help         show this text\n"
            "\n"
-           "Exit status: 0 when every ball stayed inside the walls, 1 when one escaped,\n"
-           "2 for a bad command line.\n";
+           "Exit status: 0 when every ball stayed inside the walls, 1 when one escaped or a\n"
+           "screenshot or script failed, 2 for a bad command line.\n";
 }
 
 } // namespace demo

@@ -1,4 +1,5 @@
-// Command line of the headless physics demo that `zephyra` runs until the game exists.
+// Command line of `zephyra`: until the board exists it shows the drop demo (balls dropped
+// into a walled box) or the widget gallery, in a window or headless.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,18 @@
 
 namespace demo {
 
+enum class Scene { Demo, Gallery };
+
 struct DemoOptions {
     int frames = 600;          // 1/60 s frames to run (10 s)
+    bool framesGiven = false;  // a window without --frames runs until it is closed
     std::uint64_t seed = 1;    // drives the ball sizes and drop positions
     int balls = 12;            // balls to drop
+    bool headless = false;     // no window: an offscreen target, fixed 1/60 s frames
+    bool fixedStep = false;    // every frame lasts exactly 1/60 s (always so when headless)
+    Scene scene = Scene::Demo;
+    std::string script;        // timed pointer input (JSON), empty for none
+    std::string screenshot;    // PNG of the last frame, empty for none
     bool help = false;
 };
 
@@ -20,7 +29,8 @@ struct ParsedOptions {
     std::string error;  // empty when the command line was good
 };
 
-// Accepts "--frames N", "--frames=N", "--seed N", "--balls N", "--help" / "-h".
+// Accepts "--frames N" (or "--frames=N"), "--seed N", "--balls N", "--scene demo|gallery",
+// "--script FILE", "--screenshot FILE", "--headless", "--fixed-step", "--help" / "-h".
 ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args);
 ParsedOptions ParseDemoOptions(int argc, const char* const* argv);
 

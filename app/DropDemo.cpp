@@ -2,6 +2,9 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/physics/Physics.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +33,12 @@ void AddWall(Node* container, const char* name, Vec2 centre, Vec2 size) {
     Node* wall = Node::Create(name, container);
     wall->SetTag("Border");
     wall->SetLocalPosition({centre.x, centre.y, 0});
+    wall->SetRectSize(size);
     wall->AddComponent<BoxCollider2D>()->SetSize(size);
+    auto* look = wall->AddComponent<Image>();
+    look->SetSprite("Sprites/UI/white");
+    look->color = Color::FromRgba8(150, 96, 52);
+    look->raycastTarget = false;
 }
 
 int DrawIndex(Random& random) {
@@ -57,6 +65,9 @@ Dropped DropBall(Node* container, Random& random, int number) {
     rb->SetMass(2.0f * static_cast<float>(i + 1) + 3.0f);
     rb->SetGravityScale(1.0f + static_cast<float>(i) * 0.27272728f);
     ball->AddComponent<CircleCollider2D>()->SetRadius(radius);
+    auto* look = ball->AddComponent<Image>();
+    look->SetSprite("Sprites/Ball/" + std::to_string(2 << i));
+    look->raycastTarget = false;
     rb->AddForce({30.0f * static_cast<float>(random.Range(-1, 2)), 0});
     rb->SetVelocity({0, -8.0f + static_cast<float>(i) * 0.72727275f});
     return {ball, i};
@@ -64,39 +75,68 @@ Dropped DropBall(Node* container, Random& random, int number) {
 
 } // namespace
 
-DemoReport RunDropDemo(const DemoOptions& options) {
-    RuntimeOptions ro;
-    ro.fixedStep = true;
-    ro.seed = options.seed;
-    ro.clock = std::make_shared<ManualClock>();
-    Runtime runtime(ro);
+// Drops one ball every `interval` frames until the count is reached.
+class DropDirector : public Component {
+public:
+    DemoOptions options;
+    Node* container = nullptr;
+    int interval = 1;
+    std::vector<Dropped> dropped;
+
+    void Update() override {
+        if (static_cast<int>(dropped.size()) < options.balls && m_frame % interval == 0) {
+            dropped.push_back(DropBall(container, GetRuntime().GetRandom(), static_cast<int>(dropped.size()) + 1));
+        }
+        ++m_frame;
+    }
+
+private:
+    int m_frame = 0;
+};
+
+DropDirector& BuildDropScene(Runtime& runtime, const DemoOptions& options) {
     PhysicsWorld::Of(runtime);  // before any body, so no system is added mid-frame
 
-    Node* canvas = Node::Create("Canvas");
-    canvas->SetLocalPosition({540, 960, 0});
+    Node* canvas = runtime.CreateNode("Canvas");
+    canvas->AddComponent<Canvas>();
     canvas->SetRectSize({1080, 1920});
+    Node* background = Node::Create("Background", canvas);
+    background->SetAnchors({0, 0}, {1, 1});
+    auto* sky = background->AddComponent<Image>();
+    sky->SetSprite("Sprites/UI/board_bg");
+    sky->raycastTarget = false;
+    Node* title = Node::Create("Title", canvas);
+    title->SetAnchors({0.5f, 1}, {0.5f, 1});
+    title->SetAnchoredPosition({0, -110});
+    title->SetSizeDelta({1000, 120});
+    auto* label = title->AddComponent<Text>();
+    label->text = "Zephyra 合成大球";
+    label->fontSize = 72;
+    label->color = Color::FromRgba8(122, 62, 16);
+    label->alignment = TextAnchor::MiddleCenter;
+    label->raycastTarget = false;
+
     Node* container = Node::Create("SphereParent", canvas);
     AddWall(container, "DownBoder", {0, kFloorY - kWallThickness / 2}, {2 * kHalfWidth + 2 * kWallThickness, kWallThickness});
     AddWall(container, "LeftBorder", {-kHalfWidth - kWallThickness / 2, kFloorY + kWallHeight / 2}, {kWallThickness, kWallHeight});
     AddWall(container, "RightBorder", {kHalfWidth + kWallThickness / 2, kFloorY + kWallHeight / 2}, {kWallThickness, kWallHeight});
 
+    auto* director = Node::Create("DropDirector", canvas)->AddComponent<DropDirector>();
+    director->options = options;
+    director->container = container;
     // Drops spread over the first two thirds of the run, at most one a second like the board.
-    const int interval = options.balls > 0 ? std::max(1, std::min(60, options.frames * 2 / 3 / options.balls)) : 1;
-    std::vector<Dropped> dropped;
-    for (int frame = 0; frame < options.frames; ++frame) {
-        if (static_cast<int>(dropped.size()) < options.balls && frame % interval == 0) {
-            dropped.push_back(DropBall(container, runtime.GetRandom(), static_cast<int>(dropped.size()) + 1));
-        }
-        runtime.RunFrame();
-    }
+    director->interval = options.balls > 0 ? std::max(1, std::min(60, options.frames * 2 / 3 / options.balls)) : 1;
+    return *director;
+}
 
+DemoReport Report(const DropDirector& director) {
     DemoReport report;
-    report.options = options;
-    for (const Dropped& d : dropped) {
+    report.options = director.options;
+    for (const Dropped& d : director.dropped) {
         SettledBall b;
         b.value = 2 << d.index;
         b.diameter = kDiameters[d.index];
-        b.position = container->InverseTransformPoint(d.node->WorldPosition()).XY();
+        b.position = director.container->InverseTransformPoint(d.node->WorldPosition()).XY();
         const auto* rb = d.node->GetComponent<Rigidbody2D>();
         b.atRest = !rb->IsAwake() || rb->Velocity().Length() < 0.05f;
         const float r = b.diameter * 0.5f - 1.0f;
@@ -106,6 +146,17 @@ DemoReport RunDropDemo(const DemoOptions& options) {
         report.balls.push_back(b);
     }
     return report;
+}
+
+DemoReport RunDropDemo(const DemoOptions& options) {
+    RuntimeOptions ro;
+    ro.fixedStep = true;
+    ro.seed = options.seed;
+    ro.clock = std::make_shared<ManualClock>();
+    Runtime runtime(ro);
+    DropDirector& director = BuildDropScene(runtime, options);
+    runtime.RunFrames(options.frames);
+    return Report(director);
 }
 
 void PrintDemoReport(const DemoReport& report, std::ostream& out) {

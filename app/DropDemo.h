@@ -1,9 +1,13 @@
-// The headless demo scene: a walled box, balls of the game's first sizes dropped into it
-// under physics, and a report of where they came to rest.
+// The demo scene: a walled box on the canvas, balls of the game's first sizes dropped into
+// it under physics (drawn with the ball pictures), and a report of where they came to rest.
 #pragma once
 
 #include "app/DemoOptions.h"
 #include "platform/core/Math.h"
+
+namespace zp {
+class Runtime;
+}
 
 #include <ostream>
 #include <vector>
@@ -28,6 +32,13 @@ struct DemoReport {
 inline constexpr float kHalfWidth = 480.0f;
 inline constexpr float kFloorY = -700.0f;
 
+// Builds the scene in `runtime` (which must have its physics world) and returns the
+// component that drops the balls frame by frame; Report() tells where they are now.
+class DropDirector;
+DropDirector& BuildDropScene(zp::Runtime& runtime, const DemoOptions& options);
+DemoReport Report(const DropDirector& director);
+
+// The whole demo headless: a fixed-step runtime of its own, options.frames frames.
 DemoReport RunDropDemo(const DemoOptions& options);
 void PrintDemoReport(const DemoReport& report, std::ostream& out);
 

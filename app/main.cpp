@@ -1,6 +1,6 @@
-// zephyra: until the game exists, a headless physics demo (see DropDemo.h).
+// zephyra: until the board exists, the drop demo or the widget gallery (see App.h).
+#include "app/App.h"
 #include "app/DemoOptions.h"
-#include "app/DropDemo.h"
 
 #include <iostream>
 
@@ -14,7 +14,5 @@ int main(int argc, char** argv) {
         std::cout << demo::DemoUsage();
         return 0;
     }
-    const demo::DemoReport report = demo::RunDropDemo(parsed.options);
-    demo::PrintDemoReport(report, std::cout);
-    return report.escaped == 0 ? 0 : 1;
+    return demo::RunApp(parsed.options, std::cout, std::cerr);
 }

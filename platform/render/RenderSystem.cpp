@@ -88,7 +88,8 @@ bool RenderSystem::OpenWindow() {
               (info.name ? info.name : "?") + "\"" + (m_vsync ? " with vsync" : ", paced without vsync"));
     m_renderer = std::make_unique<Renderer>(m_sdlRenderer, m_graphics.get());
     m_renderer->SetClearColor(m_options.clearColor);
-    m_renderer->SetLinearFiltering(accelerated);
+    (void)accelerated;
+    m_renderer->SetLinearFiltering(true);
     SDL_SetWindowMinimumSize(m_window, 180, 320);
     SDL_StartTextInput();
     return true;
@@ -117,6 +118,9 @@ bool RenderSystem::EnsureHeadlessTarget(int width, int height) {
     }
     m_renderer = std::make_unique<Renderer>(m_sdlRenderer, m_graphics.get());
     m_renderer->SetClearColor(m_options.clearColor);
+    // Sprites are drawn scaled down (a 1080-unit canvas on a 540-pixel target): sample them
+    // smoothly, or their edges and digits come out jagged.
+    m_renderer->SetLinearFiltering(true);
     return true;
 }
 

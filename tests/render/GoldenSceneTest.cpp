@@ -3,7 +3,7 @@
 //   ZEPHYRA_UPDATE_GOLDEN=1 ./build/tests/render/test_render --gtest_filter='GoldenScene.*'
 // A failing comparison leaves the actual picture and a diff next to the test binary.
 #include "tests/render/RenderTestSupport.h"
-#include "tools/golden/GoldenCompare.h"
+#include "tests/render/GoldenCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -89,25 +89,8 @@ TEST(GoldenScene, MatchesTheGoldenImage) {
     ASSERT_EQ(actual.width, kWidth);
     ASSERT_EQ(actual.height, kHeight);
 
-    const std::filesystem::path golden = std::filesystem::path(ZEPHYRA_GOLDEN_DIR) / "render_scene.png";
-    if (const char* update = std::getenv("ZEPHYRA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        std::filesystem::create_directories(golden.parent_path());
-        ASSERT_TRUE(SavePng(actual, golden));
-        GTEST_SKIP() << "golden written to " << golden;
-    }
-    std::string error;
-    const auto expected = LoadBitmap(golden, &error);
-    ASSERT_TRUE(expected) << "no golden at " << golden << " (" << error << "); make it with ZEPHYRA_UPDATE_GOLDEN=1";
-
     // Font rasterisers differ a little between versions; the layout may not.
-    const auto result = golden::Compare(*expected, actual, {24, 0.004});
-    if (!result.match) {
-        const std::filesystem::path out = ZEPHYRA_TEST_OUTPUT_DIR;
-        SavePng(actual, out / "render_scene.actual.png");
-        SavePng(result.diff, out / "render_scene.diff.png");
-    }
-    EXPECT_TRUE(result.match) << result.Summary() << "; see render_scene.actual.png and render_scene.diff.png in "
-                              << ZEPHYRA_TEST_OUTPUT_DIR;
+    EXPECT_TRUE(test::MatchesGolden(actual, "render_scene", {24, 0.004}));
 }
 
 } // namespace
