@@ -1,3 +1,4 @@
+#include "platform/store/PlayerPrefs.h"
 #include "platform/store/PreferenceStore.h"
 
 #include "platform/core/Log.h"
@@ -393,3 +394,22 @@ TEST_F(PreferenceStoreTest, UseFromSeveralThreadsIsSerialised) {
 
 } // namespace
 } // namespace zp
+
+namespace {
+
+TEST(PlayerPrefsTest, BoundStoreServesStaticCallsAndFallsBackToMemory) {
+    zp::PlayerPrefs::DeleteAll();
+    zp::PlayerPrefs::SetInt("isMute", 1);  // the in-memory fallback
+    zp::PreferenceStore bound;
+    {
+        zp::ScopedPlayerPrefs scope(bound);
+        EXPECT_FALSE(zp::PlayerPrefs::HasKey("isMute"));
+        zp::PlayerPrefs::SetFloat("vo", 0.5f);
+        EXPECT_FLOAT_EQ(bound.GetFloat("vo"), 0.5f);
+    }
+    EXPECT_EQ(zp::PlayerPrefs::GetInt("isMute"), 1);
+    EXPECT_FALSE(zp::PlayerPrefs::HasKey("vo"));
+    zp::PlayerPrefs::DeleteAll();
+}
+
+} // namespace
