@@ -28,8 +28,11 @@ public:
     static void Error(std::string_view message);
     static void Write(LogLevel level, std::string_view message);
 
-    // Subscribers are called in subscription order, on the thread that logged.
-    // Returns an id for Unsubscribe.
+    // Subscribers are called in subscription order, on the thread that logged, outside any
+    // lock. Returns an id for Unsubscribe. A line logged on another thread at the moment of
+    // Unsubscribe may still reach the subscriber just after it returns, so a subscriber must
+    // not capture anything that dies with the unsubscribing object; capture shared or weak
+    // state instead (as LogCapture does).
     static int Subscribe(Subscriber subscriber);
     static void Unsubscribe(int id);
 

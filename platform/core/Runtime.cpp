@@ -15,7 +15,12 @@
 
 namespace zp {
 namespace {
-Runtime* g_current = nullptr;
+// Live runtimes, newest last; the newest is the current one. Runtimes need not die in the
+// reverse order of their creation (a test may replace one with another).
+std::vector<Runtime*>& LiveRuntimes() {
+    static std::vector<Runtime*> live;
+    return live;
+}
 constexpr double kFixedEpsilon = 1e-9;
 } // namespace
 
@@ -36,8 +41,7 @@ Runtime::Runtime(RuntimeOptions options)
         m_options.extraResourceRoots.emplace_back(ZEPHYRA_GENERATED_RESOURCE_DIR);
     }
     m_lastClock = m_clock->MonotonicSeconds();
-    m_previous = g_current;
-    g_current = this;
+    LiveRuntimes().push_back(this);
 }
 
 Runtime::~Runtime() {
@@ -49,10 +53,10 @@ Runtime::~Runtime() {
     ProcessDestroyQueue();
     // Later systems may rely on earlier ones (the renderer on the UI): tear down in reverse.
     while (!m_systems.empty()) m_systems.pop_back();
-    if (g_current == this) g_current = m_previous;
+    std::erase(LiveRuntimes(), this);
 }
 
-Runtime* Runtime::Current() { return g_current; }
+Runtime* Runtime::Current() { return LiveRuntimes().empty() ? nullptr : LiveRuntimes().back(); }
 
 bool Runtime::IsResourcePath(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
@@ -88,12 +92,13 @@ std::filesystem::path Runtime::FindResource(std::string_view resourcePath,
 }
 
 Runtime& Runtime::Get() {
-    assert(g_current && "no runtime is alive");
-    if (!g_current) {
+    Runtime* current = Current();
+    assert(current && "no runtime is alive");
+    if (!current) {
         Log::Error("no runtime is alive");
         std::abort();
     }
-    return *g_current;
+    return *current;
 }
 
 // --- tree ---

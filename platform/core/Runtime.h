@@ -61,7 +61,7 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // The innermost live runtime. Game code and Node::Create use it.
+    // The newest live runtime. Game code and Node::Create use it.
     static Runtime* Current();
     static Runtime& Get();
 
@@ -168,7 +168,6 @@ private:
     double m_lastClock = 0;
     double m_fixedAccumulator = 0;
     bool m_quitRequested = false;
-    Runtime* m_previous = nullptr;
 };
 
 // Unity-style static access to the current runtime's time.

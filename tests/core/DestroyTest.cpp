@@ -122,3 +122,20 @@ TEST_F(DestroyTest, RefsCompareAndReset) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RuntimeChainTest, RuntimesMayDieInAnyOrder) {
+    auto first = std::make_unique<Runtime>(FixedOptions());
+    auto second = std::make_unique<Runtime>(FixedOptions());
+    EXPECT_EQ(Runtime::Current(), second.get());
+    first.reset();  // the older one goes first
+    EXPECT_EQ(Runtime::Current(), second.get());
+    auto third = std::make_unique<Runtime>(FixedOptions());
+    second.reset();
+    EXPECT_EQ(Runtime::Current(), third.get());
+    third.reset();
+    EXPECT_EQ(Runtime::Current(), nullptr);
+}
+
+} // namespace
