@@ -1,0 +1,5 @@
+#include "device/DeviceComponents.h"
+
+#include "device/debugBats.h"
+
+void RegisterDeviceComponents() { RegisterDebugBatsComponent(); }

@@ -1,0 +1,4 @@
+// Makes the device layer's components known to node templates ("debugBats").
+#pragma once
+
+void RegisterDeviceComponents();

@@ -1,0 +1,189 @@
+#include "device/debugBats.h"
+
+#include "platform/core/Runtime.h"
+#include "platform/core/Template.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScrollRect.h"
+
+#include <mutex>
+#include <vector>
+
+namespace {
+zp::Ref<debugBats> g_instance;
+
+// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string_view CutUtf8(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+} // namespace
+
+// What the log subscriber hands over. Shared with the subscriber, so a log call that is
+// still running on another thread when the console goes away touches only this.
+struct debugBats::Inbox {
+    std::mutex mutex;
+    std::vector<zp::LogEntry> entries;  // at most kMaxLines, newest last
+    int dropped = 0;                    // older entries let go before they were shown
+
+    void Push(const zp::LogEntry& entry) {
+        zp::LogEntry copy{entry.level, std::string(CutUtf8(entry.message, kMaxLineBytes))};
+        if (copy.message.size() < entry.message.size()) copy.message += "…";
+        std::lock_guard lock(mutex);
+        entries.push_back(std::move(copy));
+        // A flood between two frames keeps only what could be shown anyway.
+        if (entries.size() > 2 * kMaxLines) {
+            const std::size_t excess = entries.size() - kMaxLines;
+            entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(excess));
+            dropped += static_cast<int>(excess);
+        }
+    }
+};
+
+debugBats* debugBats::Instance() { return g_instance.Get(); }
+
+debugBats::debugBats() : m_inbox(std::make_shared<Inbox>()) {
+    if (!g_instance.Get()) g_instance = this;
+}
+
+debugBats::~debugBats() { Unsubscribe(); }
+
+std::string debugBats::ColorLine(const zp::LogEntry& entry) {
+    const char* open = "<color=#000000>";
+    if (entry.level == zp::LogLevel::Error) {
+        open = "<color=#FF0000>";
+    } else if (entry.level == zp::LogLevel::Warning) {
+        open = "<color=#EEEE00>";
+    }
+    std::string line(open);
+    line.append(entry.message).append("</color>");
+    return line;
+}
+
+void debugBats::Awake() {
+    if (!logText) BuildDefaultView();
+    Subscribe();
+}
+
+void debugBats::OnDestroy() {
+    Unsubscribe();
+    if (g_instance.Get() == this) g_instance.Reset();
+}
+
+void debugBats::Subscribe() {
+    if (m_subscription) return;
+    std::weak_ptr<Inbox> weak = m_inbox;
+    m_subscription = zp::Log::Subscribe([weak](const zp::LogEntry& entry) {
+        if (auto inbox = weak.lock()) inbox->Push(entry);
+    });
+}
+
+void debugBats::Unsubscribe() {
+    if (!m_subscription) return;
+    zp::Log::Unsubscribe(m_subscription);
+    m_subscription = 0;
+}
+
+void debugBats::Update() {
+    if (Drain()) Rebuild();
+}
+
+bool debugBats::Drain() {
+    std::vector<zp::LogEntry> arrived;
+    int dropped = 0;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        arrived.swap(m_inbox->entries);
+        dropped = m_inbox->dropped;
+        m_inbox->dropped = 0;
+    }
+    count += dropped;
+    for (const zp::LogEntry& entry : arrived) Append(entry);
+    return dropped > 0 || !arrived.empty();
+}
+
+void debugBats::Append(const zp::LogEntry& entry) {
+    std::string line = std::to_string(count) + ":" + ColorLine(entry) + "\n";
+    ++count;
+    m_bytes += line.size();
+    m_lines.push_back(std::move(line));
+    // The newest line always stays.
+    while (m_lines.size() > 1 && (m_lines.size() > kMaxLines || m_bytes > kMaxBytes)) {
+        m_bytes -= m_lines.front().size();
+        m_lines.pop_front();
+    }
+}
+
+void debugBats::Rebuild() {
+    MyStrBulder.clear();
+    MyStrBulder.reserve(m_bytes);
+    for (const std::string& line : m_lines) MyStrBulder += line;
+    if (zp::Text* label = logText.Get()) label->text = MyStrBulder;
+    if (zp::Node* rect = content.Get()) {
+        rect->SetRectSize({kContentWidth, static_cast<float>(m_lines.size()) * kLineHeight});
+    }
+}
+
+void debugBats::ShowHide() {
+    isShow = !isShow;
+    if (GetNode()->ChildCount() == 0) return;
+    GetNode()->Child(0)->SetLocalPosition(isShow ? zp::Vec3(0, 0, 0) : zp::Vec3(kHiddenX, 0, 0));
+}
+
+void debugBats::BuildDefaultView() {
+    zp::Node* self = GetNode();
+    // Its own canvas, drawn above every layer of the game.
+    if (!self->GetComponent<zp::Canvas>()) {
+        auto* canvas = self->AddComponent<zp::Canvas>();
+        canvas->overrideSorting = true;
+        canvas->sortingOrder = 5000;
+        self->AddComponent<zp::GraphicRaycaster>();
+    }
+    // The first child is what ShowHide moves; it starts off screen.
+    zp::Runtime& runtime = GetRuntime();
+    zp::Node* panel = runtime.CreateNode("Console", self);
+    panel->SetSiblingIndex(0);
+    panel->SetAnchors({0, 0}, {1, 1});
+    panel->SetSizeDelta({0, 0});
+    panel->SetLocalPosition({kHiddenX, 0, 0});
+    auto* background = panel->AddComponent<zp::Image>();
+    background->color = zp::Color(1, 1, 1, 0.85f);
+
+    zp::Node* body = runtime.CreateNode("Content", panel);
+    body->SetAnchors({0, 1}, {0, 1});
+    body->SetPivot({0, 1});
+    body->SetRectSize({kContentWidth, 0});
+    auto* scroll = panel->AddComponent<zp::ScrollRect>();
+    scroll->content = body;
+    scroll->horizontal = false;
+
+    zp::Node* label = runtime.CreateNode("Text", body);
+    label->SetAnchors({0, 0}, {1, 1});
+    label->SetSizeDelta({0, 0});
+    auto* text = label->AddComponent<zp::Text>();
+    text->fontSize = 20;
+    text->lineSpacing = kLineHeight / 20.0f;
+    text->horizontalOverflow = zp::HorizontalWrapMode::Overflow;
+    text->verticalOverflow = zp::VerticalWrapMode::Overflow;
+    text->raycastTarget = false;
+
+    logText = text;
+    content = body;
+    isShow = false;
+}
+
+void RegisterDebugBatsComponent() {
+    zp::ComponentRegistry::Global().Register<debugBats>(
+        "debugBats", [](debugBats& console, const nlohmann::json& j, zp::TemplateContext& ctx) {
+            if (j.contains("logText")) {
+                if (zp::Node* node = ctx.ReadNode(j, "logText")) {
+                    console.logText = node->GetComponent<zp::Text>();
+                    if (!console.logText) ctx.Fail("debugBats: 'logText' has no Text");
+                }
+            }
+            if (j.contains("content")) console.content = ctx.ReadNode(j, "content");
+            ctx.Read(j, "isShow", console.isShow);
+        });
+}
