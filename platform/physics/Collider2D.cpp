@@ -135,4 +135,23 @@ void EdgeCollider2D::CollectShapes(std::vector<detail::ColliderShape>& out) cons
     }
 }
 
+void PolygonCollider2D::SetPoints(std::vector<Vec2> points) {
+    for (const Vec2& p : points) {
+        if (!detail::IsFinite(p)) {
+            Log::Warning("PolygonCollider2D: ignored points that are not finite numbers on '" + GetNode()->Path() + "'");
+            return;
+        }
+    }
+    m_points = std::move(points);
+    GeometryChanged();
+}
+
+void PolygonCollider2D::CollectShapes(std::vector<detail::ColliderShape>& out) const {
+    if (m_points.size() < 3) return;
+    detail::ColliderShape& s = out.emplace_back();
+    s.type = detail::ColliderShape::Type::Loop;
+    s.points.reserve(m_points.size());
+    for (const Vec2& p : m_points) s.points.push_back(p + Offset());
+}
+
 } // namespace zp

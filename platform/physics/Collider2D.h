@@ -107,4 +107,19 @@ private:
     float m_edgeRadius = 0.0f;
 };
 
+// A closed outline through `points` (either winding, concave allowed, no self-crossing), for
+// shapes no box or circle fits. Only the outline collides, as a loop of edges: a body that
+// starts inside stays inside. Fewer than three distinct points give no shape. The outline
+// meets circles and boxes but not edges or other outlines, and adds no rotational inertia to
+// a rigidbody (a body made of outlines alone does not turn). UI tap areas read the points too.
+class PolygonCollider2D final : public Collider2D {
+public:
+    const std::vector<Vec2>& Points() const { return m_points; }
+    void SetPoints(std::vector<Vec2> points);
+    void CollectShapes(std::vector<detail::ColliderShape>& out) const override;
+
+private:
+    std::vector<Vec2> m_points{{-50.0f, -50.0f}, {50.0f, -50.0f}, {50.0f, 50.0f}, {-50.0f, 50.0f}};
+};
+
 } // namespace zp

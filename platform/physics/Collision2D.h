@@ -50,11 +50,12 @@ struct ContactReceivers {
 // A collider's geometry in its node's local space (canvas units), before the node's world
 // transform and the body's placement are applied.
 struct ColliderShape {
-    enum class Type : std::uint8_t { Circle, Box, Edge };
+    enum class Type : std::uint8_t { Circle, Box, Edge, Loop };
     Type type = Type::Circle;
     Vec2 a;            // circle and box: centre; edge: first point
     Vec2 b;            // box: full size; edge: second point
     float radius = 0;  // circle radius, edge rounding
+    std::vector<Vec2> points{};  // loop: the closed outline, in order
 };
 
 } // namespace detail

@@ -151,25 +151,34 @@ void LoadBox(BoxCollider2D& c, const json& j, TemplateContext& ctx) {
     ReadColliderFields(c, j, ctx);
 }
 
-void LoadEdge(EdgeCollider2D& c, const json& j, TemplateContext& ctx) {
-    if (auto it = j.find("points"); it != j.end() && !it->is_null()) {
-        std::vector<Vec2> points;
-        bool ok = it->is_array() && it->size() >= 2;
-        if (ok) {
-            for (const json& p : *it) {
-                ok = p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number();
-                if (!ok) break;
-                points.emplace_back(p[0].get<float>(), p[1].get<float>());
-            }
-        }
-        if (ok) {
-            c.SetPoints(std::move(points));
-        } else {
-            ctx.Fail("field 'points' must be a list of at least two [x, y] points");
+// "points": [[x, y], ...] with at least `minimum` entries; false (and an error) otherwise.
+bool ReadPoints(const json& j, std::size_t minimum, std::vector<Vec2>& out, TemplateContext& ctx) {
+    auto it = j.find("points");
+    if (it == j.end() || it->is_null()) return false;
+    bool ok = it->is_array() && it->size() >= minimum;
+    if (ok) {
+        for (const json& p : *it) {
+            ok = p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number();
+            if (!ok) break;
+            out.emplace_back(p[0].get<float>(), p[1].get<float>());
         }
     }
+    if (!ok) {
+        ctx.Fail("field 'points' must be a list of at least " + std::to_string(minimum) + " [x, y] points");
+        out.clear();
+    }
+    return ok;
+}
+
+void LoadEdge(EdgeCollider2D& c, const json& j, TemplateContext& ctx) {
+    if (std::vector<Vec2> points; ReadPoints(j, 2, points, ctx)) c.SetPoints(std::move(points));
     float radius = c.EdgeRadius();
     if (ReadAtLeast(j, "edgeRadius", radius, 0.0f, ctx)) c.SetEdgeRadius(radius);
+    ReadColliderFields(c, j, ctx);
+}
+
+void LoadPolygon(PolygonCollider2D& c, const json& j, TemplateContext& ctx) {
+    if (std::vector<Vec2> points; ReadPoints(j, 3, points, ctx)) c.SetPoints(std::move(points));
     ReadColliderFields(c, j, ctx);
 }
 
@@ -181,6 +190,7 @@ void RegisterPhysicsComponents() {
     registry.Register<CircleCollider2D>("CircleCollider2D", LoadCircle);
     registry.Register<BoxCollider2D>("BoxCollider2D", LoadBox);
     registry.Register<EdgeCollider2D>("EdgeCollider2D", LoadEdge);
+    registry.Register<PolygonCollider2D>("PolygonCollider2D", LoadPolygon);
 }
 
 } // namespace zp

@@ -6,13 +6,14 @@
 //   "CircleCollider2D": radius, plus the collider fields below
 //   "BoxCollider2D": size [w, h], plus the collider fields
 //   "EdgeCollider2D": points [[x, y], ...], edgeRadius, plus the collider fields
+//   "PolygonCollider2D": points [[x, y], ...] (at least three), plus the collider fields
 //   collider fields: offset [x, y], isTrigger, friction, bounciness, enabled
 #pragma once
 
 namespace zp {
 
-// Registers Rigidbody2D, CircleCollider2D, BoxCollider2D and EdgeCollider2D with the global
-// component registry. Safe to call more than once.
+// Registers Rigidbody2D, CircleCollider2D, BoxCollider2D, EdgeCollider2D and
+// PolygonCollider2D with the global component registry. Safe to call more than once.
 void RegisterPhysicsComponents();
 
 } // namespace zp

@@ -82,6 +82,9 @@ struct BuiltShape {
     b2CircleShape circle;
     b2PolygonShape polygon;
     b2EdgeShape edge;
+    // A loop's vertices. b2ChainShape owns a raw buffer and must not be copied, so the
+    // shape itself is made only when the fixture is created.
+    std::vector<b2Vec2> loop;
 
     const b2Shape& Shape() const {
         if (type == b2Shape::e_polygon) return polygon;
@@ -392,6 +395,31 @@ struct PhysicsWorld::Impl final : b2ContactListener {
                 out.edge.m_radius = std::max(b2_polygonRadius, s.radius * sMax * kMetresPerUnit);
                 break;
             }
+            case detail::ColliderShape::Type::Loop: {
+                out.type = b2Shape::e_chain;
+                // Box2D needs the vertices of a loop further apart than its linear slop.
+                for (const Vec2& p : s.points) {
+                    const b2Vec2 v = frame.ToBody(p);
+                    if (out.loop.empty() || b2DistanceSquared(v, out.loop.back()) > b2_linearSlop * b2_linearSlop) {
+                        out.loop.push_back(v);
+                    }
+                }
+                while (out.loop.size() > 1 &&
+                       b2DistanceSquared(out.loop.back(), out.loop.front()) <= b2_linearSlop * b2_linearSlop) {
+                    out.loop.pop_back();
+                }
+                keep = out.loop.size() >= 3;
+                // Loop edges collide on their right-hand side only: wind them counter-clockwise
+                // (in body space, so a mirroring scale is covered too) to face outwards.
+                if (keep) {
+                    float twiceArea = 0.0f;
+                    for (std::size_t i = 0, j = out.loop.size() - 1; i < out.loop.size(); j = i++) {
+                        twiceArea += b2Cross(out.loop[j], out.loop[i]);
+                    }
+                    if (twiceArea < 0.0f) std::reverse(out.loop.begin(), out.loop.end());
+                }
+                break;
+            }
             }
             if (keep && !IsFinite(out)) {
                 // A NaN in Box2D's broad phase would poison the whole world.
@@ -415,6 +443,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
             }
             return ok(b.polygon.m_centroid);
         case b2Shape::e_edge: return ok(b.edge.m_vertex1) && ok(b.edge.m_vertex2) && std::isfinite(b.edge.m_radius);
+        case b2Shape::e_chain: return std::all_of(b.loop.begin(), b.loop.end(), ok);
         default: return false;
         }
     }
@@ -424,7 +453,8 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     void ApplyShapes(Collider2D& c, b2Body* body, bool forceRecreate) {
         bool inPlace = !forceRecreate && c.m_fixtures.size() == builtScratch.size();
         for (std::size_t i = 0; inPlace && i < builtScratch.size(); ++i) {
-            inPlace = c.m_fixtures[i]->GetType() == builtScratch[i].type;
+            // A loop may change its vertex count: always made anew.
+            inPlace = c.m_fixtures[i]->GetType() == builtScratch[i].type && builtScratch[i].type != b2Shape::e_chain;
         }
         if (inPlace) {
             for (std::size_t i = 0; i < builtScratch.size(); ++i) {
@@ -445,7 +475,13 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         c.m_fixtures.clear();
         for (const BuiltShape& b : builtScratch) {
             b2FixtureDef def;
-            def.shape = &b.Shape();
+            b2ChainShape loop;  // cloned by CreateFixture
+            if (b.type == b2Shape::e_chain) {
+                loop.CreateLoop(b.loop.data(), static_cast<int32>(b.loop.size()));
+                def.shape = &loop;
+            } else {
+                def.shape = &b.Shape();
+            }
             def.friction = c.m_friction;
             def.restitution = c.m_bounciness;
             def.isSensor = c.m_isTrigger;

@@ -1,0 +1,3 @@
+#include "backend/Constant.h"
+
+std::string Constant::YsxyUrl;
