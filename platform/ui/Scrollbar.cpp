@@ -2,6 +2,7 @@
 
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
+#include "platform/ui/UiGeometry.h"
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
@@ -9,19 +10,9 @@
 
 namespace zp {
 namespace {
-
-float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
-void Put(Vec2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
-
-bool LocalPoint(const Node& node, Vec2 screen, Vec2& out) {
-    UiSystem* ui = node.GetRuntime().GetSystem<UiSystem>();
-    if (!ui) return false;
-    Affine inverse;
-    if (!node.WorldMatrix().Inverse(inverse)) return false;
-    out = inverse.TransformPoint(Vec3(ui->ScreenToCanvas(screen), 0)).XY();
-    return true;
-}
-
+using ui_geometry::AxisGet;
+using ui_geometry::AxisPut;
+using ui_geometry::ScreenToLocal;
 } // namespace
 
 float Scrollbar::Value() const {
@@ -56,11 +47,11 @@ void Scrollbar::UpdateVisuals() {
     Vec2 aMin{0, 0}, aMax{1, 1};
     const float start = Value() * (1 - m_size);
     if (Reversed()) {
-        Put(aMin, axis, 1 - start - m_size);
-        Put(aMax, axis, 1 - start);
+        AxisPut(aMin, axis, 1 - start - m_size);
+        AxisPut(aMax, axis, 1 - start);
     } else {
-        Put(aMin, axis, start);
-        Put(aMax, axis, start + m_size);
+        AxisPut(aMin, axis, start);
+        AxisPut(aMax, axis, start + m_size);
     }
     if (handle->Rect().anchorMin != aMin || handle->Rect().anchorMax != aMax) handle->SetAnchors(aMin, aMax);
 }
@@ -71,10 +62,10 @@ void Scrollbar::OnPointerDown(PointerEventData& e) {
     m_grabOffset = 0;
     Node* handle = handleRect.Get();
     Vec2 local;
-    if (handle && LocalPoint(*handle, e.position, local)) {
+    if (handle && ScreenToLocal(*handle, e.position, local)) {
         const Vec2 min = handle->RectMin(), size = handle->RectSize();
         if (local.x >= min.x && local.y >= min.y && local.x <= min.x + size.x && local.y <= min.y + size.y) {
-            m_grabOffset = Get(local, Axis()) - Get(min + size * 0.5f, Axis());
+            m_grabOffset = AxisGet(local, Axis()) - AxisGet(min + size * 0.5f, Axis());
             return;
         }
     }
@@ -95,12 +86,12 @@ void Scrollbar::DragTo(const PointerEventData& e) {
     Node* track = handle ? handle->Parent() : nullptr;
     if (!track) return;
     Vec2 local;
-    if (!LocalPoint(*track, e.position, local)) return;
+    if (!ScreenToLocal(*track, e.position, local)) return;
     const int axis = Axis();
-    const float length = Get(track->RectSize(), axis);
+    const float length = AxisGet(track->RectSize(), axis);
     const float travel = length * (1 - m_size);
     if (travel <= 0) return;
-    const float handleStart = Get(local, axis) - m_grabOffset - Get(track->RectMin(), axis) - length * m_size * 0.5f;
+    const float handleStart = AxisGet(local, axis) - m_grabOffset - AxisGet(track->RectMin(), axis) - length * m_size * 0.5f;
     float v = handleStart / travel;
     if (Reversed()) v = 1 - v;
     SetValue(v);

@@ -4,6 +4,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/UiGeometry.h"
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
@@ -11,20 +12,9 @@
 
 namespace zp {
 namespace {
-
-float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
-void Put(Vec2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
-
-// A screen point in the local units of `node`.
-bool LocalPoint(const Node& node, Vec2 screen, Vec2& out) {
-    UiSystem* ui = node.GetRuntime().GetSystem<UiSystem>();
-    if (!ui) return false;
-    Affine inverse;
-    if (!node.WorldMatrix().Inverse(inverse)) return false;
-    out = inverse.TransformPoint(Vec3(ui->ScreenToCanvas(screen), 0)).XY();
-    return true;
-}
-
+using ui_geometry::AxisGet;
+using ui_geometry::AxisPut;
+using ui_geometry::ScreenToLocal;
 } // namespace
 
 float Slider::Clamp(float v) const {
@@ -74,9 +64,9 @@ void Slider::UpdateVisuals() {
         } else {
             Vec2 aMin{0, 0}, aMax{1, 1};
             if (Reversed()) {
-                Put(aMin, axis, 1 - n);
+                AxisPut(aMin, axis, 1 - n);
             } else {
-                Put(aMax, axis, n);
+                AxisPut(aMax, axis, n);
             }
             if (fill->Rect().anchorMin != aMin || fill->Rect().anchorMax != aMax) fill->SetAnchors(aMin, aMax);
         }
@@ -84,8 +74,8 @@ void Slider::UpdateVisuals() {
     if (Node* handle = handleRect.Get()) {
         Vec2 aMin{0, 0}, aMax{1, 1};
         const float at = Reversed() ? 1 - n : n;
-        Put(aMin, axis, at);
-        Put(aMax, axis, at);
+        AxisPut(aMin, axis, at);
+        AxisPut(aMax, axis, at);
         if (handle->Rect().anchorMin != aMin || handle->Rect().anchorMax != aMax) handle->SetAnchors(aMin, aMax);
     }
 }
@@ -96,11 +86,11 @@ void Slider::OnPointerDown(PointerEventData& e) {
     m_dragOffset = 0;
     Node* handle = handleRect.Get();
     Vec2 local;
-    if (handle && handle->ActiveInHierarchy() && LocalPoint(*handle, e.position, local)) {
+    if (handle && handle->ActiveInHierarchy() && ScreenToLocal(*handle, e.position, local)) {
         const Vec2 min = handle->RectMin(), size = handle->RectSize();
         if (local.x >= min.x && local.y >= min.y && local.x <= min.x + size.x && local.y <= min.y + size.y) {
             // Grabbing the handle: keep it where it was grabbed instead of jumping.
-            m_dragOffset = Get(local, Axis()) - Get(min + size * 0.5f, Axis());
+            m_dragOffset = AxisGet(local, Axis()) - AxisGet(min + size * 0.5f, Axis());
             return;
         }
     }
@@ -123,11 +113,11 @@ void Slider::UpdateDrag(const PointerEventData& e) {
     }
     if (!area) return;
     Vec2 local;
-    if (!LocalPoint(*area, e.position, local)) return;
+    if (!ScreenToLocal(*area, e.position, local)) return;
     const int axis = Axis();
-    const float length = Get(area->RectSize(), axis);
+    const float length = AxisGet(area->RectSize(), axis);
     if (length <= 0) return;
-    float n = (Get(local, axis) - m_dragOffset - Get(area->RectMin(), axis)) / length;
+    float n = (AxisGet(local, axis) - m_dragOffset - AxisGet(area->RectMin(), axis)) / length;
     if (Reversed()) n = 1 - n;
     SetNormalizedValue(n);
 }
