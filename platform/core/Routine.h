@@ -78,7 +78,7 @@ public:
 
     struct WaitAwaiter {
         promise_type* promise;
-        detail::WaitSpec spec;
+        detail::WaitSpec wait;
         bool ready = false;
         bool await_ready() const noexcept { return ready; }
         void await_suspend(Handle) noexcept;

@@ -14,52 +14,52 @@ constexpr double kTimeEpsilon = 1e-6;
 
 // --- awaiters ---
 
-void Routine::WaitAwaiter::await_suspend(Handle) noexcept { promise->wait = std::move(spec); }
+void Routine::WaitAwaiter::await_suspend(Handle) noexcept { promise->wait = std::move(wait); }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitForSeconds w) {
-    detail::WaitSpec spec;
-    spec.kind = detail::WaitSpec::Kind::Scaled;
-    scheduler->Arm(spec, w.seconds);
-    return {this, std::move(spec)};
+    detail::WaitSpec wait;
+    wait.kind = detail::WaitSpec::Kind::Scaled;
+    scheduler->Arm(wait, w.seconds);
+    return {this, std::move(wait)};
 }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
-    detail::WaitSpec spec;
-    spec.kind = detail::WaitSpec::Kind::Real;
-    scheduler->Arm(spec, w.seconds);
-    return {this, std::move(spec)};
+    detail::WaitSpec wait;
+    wait.kind = detail::WaitSpec::Kind::Real;
+    scheduler->Arm(wait, w.seconds);
+    return {this, std::move(wait)};
 }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(NextFrame) {
-    detail::WaitSpec spec;
-    spec.kind = detail::WaitSpec::Kind::NextFrame;
-    scheduler->Arm(spec, 0);
-    return {this, std::move(spec)};
+    detail::WaitSpec wait;
+    wait.kind = detail::WaitSpec::Kind::NextFrame;
+    scheduler->Arm(wait, 0);
+    return {this, std::move(wait)};
 }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitUntil w) {
-    detail::WaitSpec spec;
-    spec.kind = detail::WaitSpec::Kind::Until;
-    spec.condition = std::move(w.condition);
-    scheduler->Arm(spec, 0);
-    return {this, std::move(spec)};
+    detail::WaitSpec wait;
+    wait.kind = detail::WaitSpec::Kind::Until;
+    wait.condition = std::move(w.condition);
+    scheduler->Arm(wait, 0);
+    return {this, std::move(wait)};
 }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitWhile w) {
-    detail::WaitSpec spec;
-    spec.kind = detail::WaitSpec::Kind::Until;
-    spec.condition = [c = std::move(w.condition)] { return !c(); };
-    scheduler->Arm(spec, 0);
-    return {this, std::move(spec)};
+    detail::WaitSpec wait;
+    wait.kind = detail::WaitSpec::Kind::Until;
+    wait.condition = [c = std::move(w.condition)] { return !c(); };
+    scheduler->Arm(wait, 0);
+    return {this, std::move(wait)};
 }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(Coroutine c) {
-    detail::WaitSpec spec;
-    spec.kind = detail::WaitSpec::Kind::Other;
-    spec.other = c.State();
-    scheduler->Arm(spec, 0);
+    detail::WaitSpec wait;
+    wait.kind = detail::WaitSpec::Kind::Other;
+    wait.other = c.State();
+    scheduler->Arm(wait, 0);
     const bool ready = !c.IsRunning();
-    return {this, std::move(spec), ready};
+    return {this, std::move(wait), ready};
 }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(Routine child) {
@@ -78,11 +78,11 @@ Scheduler::~Scheduler() {
     }
 }
 
-void Scheduler::Arm(detail::WaitSpec& spec, float seconds) const {
-    spec.armedFrame = m_time.frameCount;
-    switch (spec.kind) {
-    case detail::WaitSpec::Kind::Scaled: spec.target = m_time.time + seconds; break;
-    case detail::WaitSpec::Kind::Real: spec.target = m_time.unscaledTime + seconds; break;
+void Scheduler::Arm(detail::WaitSpec& wait, float seconds) const {
+    wait.armedFrame = m_time.frameCount;
+    switch (wait.kind) {
+    case detail::WaitSpec::Kind::Scaled: wait.target = m_time.time + seconds; break;
+    case detail::WaitSpec::Kind::Real: wait.target = m_time.unscaledTime + seconds; break;
     default: break;
     }
 }

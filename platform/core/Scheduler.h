@@ -37,7 +37,7 @@ public:
     void Tick();
 
     // Arms a wait against the current frame and time; called by the awaiters.
-    void Arm(detail::WaitSpec& spec, float seconds) const;
+    void Arm(detail::WaitSpec& wait, float seconds) const;
 
 private:
     struct Entry {

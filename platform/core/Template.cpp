@@ -271,47 +271,47 @@ struct PendingLoad {
 // Builds a detached instance tree from a checked template.
 class TemplateBuilder {
 public:
-    static bool BuildNode(Node& node, const json& spec, TemplateContext& ctx, std::vector<PendingLoad>& loads);
+    static bool BuildNode(Node& node, const json& desc, TemplateContext& ctx, std::vector<PendingLoad>& loads);
 };
 
-bool TemplateBuilder::BuildNode(Node& node, const json& spec, TemplateContext& ctx, std::vector<PendingLoad>& loads) {
-    if (auto it = spec.find("tag"); it != spec.end()) node.SetTag(it->get<std::string>());
-    if (auto it = spec.find("active"); it != spec.end()) node.m_activeSelf = it->get<bool>();
+bool TemplateBuilder::BuildNode(Node& node, const json& desc, TemplateContext& ctx, std::vector<PendingLoad>& loads) {
+    if (auto it = desc.find("tag"); it != desc.end()) node.SetTag(it->get<std::string>());
+    if (auto it = desc.find("active"); it != desc.end()) node.m_activeSelf = it->get<bool>();
 
     RectData rect;
-    if (auto it = spec.find("rect"); it != spec.end()) {
+    if (auto it = desc.find("rect"); it != desc.end()) {
         ctx.Read(*it, "anchorMin", rect.anchorMin);
         ctx.Read(*it, "anchorMax", rect.anchorMax);
         ctx.Read(*it, "pivot", rect.pivot);
         ctx.Read(*it, "size", rect.sizeDelta);
     }
     Vec3 position;
-    ctx.Read(spec, "position", position);
+    ctx.Read(desc, "position", position);
     rect.anchoredPosition = position.XY();
     node.SetRect(rect);
     node.SetLocalPosition(Vec3(node.LocalPosition().XY(), position.z));
 
-    if (auto it = spec.find("rotation"); it != spec.end()) {
+    if (auto it = desc.find("rotation"); it != desc.end()) {
         if (it->is_number()) {
             node.SetLocalEulerAngles({0, 0, it->get<float>()});
         } else {
             Vec3 euler;
-            ctx.Read(spec, "rotation", euler);
+            ctx.Read(desc, "rotation", euler);
             node.SetLocalEulerAngles(euler);
         }
     }
-    if (auto it = spec.find("scale"); it != spec.end()) {
+    if (auto it = desc.find("scale"); it != desc.end()) {
         if (it->is_number()) {
             const float s = it->get<float>();
             node.SetLocalScale({s, s, s});
         } else {
             Vec3 scale = Vec3::One();
-            ctx.Read(spec, "scale", scale);
+            ctx.Read(desc, "scale", scale);
             node.SetLocalScale(scale);
         }
     }
 
-    if (auto it = spec.find("components"); it != spec.end()) {
+    if (auto it = desc.find("components"); it != desc.end()) {
         for (const json& c : *it) {
             const std::string type = c["type"].get<std::string>();
             std::unique_ptr<Component> component = ComponentRegistry::Global().Create(type);
@@ -323,10 +323,10 @@ bool TemplateBuilder::BuildNode(Node& node, const json& spec, TemplateContext& c
             loads.push_back({raw, &c, type});
         }
     }
-    if (auto it = spec.find("children"); it != spec.end()) {
-        for (const json& childSpec : *it) {
-            Node* child = node.GetRuntime().CreateNode(childSpec.value("name", std::string("Node")), &node);
-            if (!BuildNode(*child, childSpec, ctx, loads)) return false;
+    if (auto it = desc.find("children"); it != desc.end()) {
+        for (const json& childNode : *it) {
+            Node* child = node.GetRuntime().CreateNode(childNode.value("name", std::string("Node")), &node);
+            if (!BuildNode(*child, childNode, ctx, loads)) return false;
         }
     }
     return !ctx.Failed();
