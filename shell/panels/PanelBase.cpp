@@ -1,0 +1,43 @@
+#include "shell/panels/PanelBase.h"
+
+#include "board/Config.h"
+#include "shell/base/AudioMgr.h"
+
+#include "platform/core/Runtime.h"
+
+void PanelBase::OnInit(std::vector<std::any> args) {
+    _panelArgs = std::move(args);
+    Init();
+}
+
+void PanelBase::OnShowing() {
+    AudioMgr::Instance().PlayBGAudios(false, 1);
+    // The board's hub lives in the start scene; a panel can open without one (tools, tests).
+    if (Config* config = Config::Instance()) config->isWipes.Invoke(false);
+}
+
+void PanelBase::OnResetArgs(std::vector<std::any> args) { _panelArgs = std::move(args); }
+
+void PanelBase::OnShowed() {}
+
+void PanelBase::Close() { PanelMgr::GetInstance()->HidePanel(_type); }
+
+void PanelBase::Close(PanelName name) { PanelMgr::GetInstance()->HidePanel(name); }
+
+void PanelBase::CloseImmediate() { PanelMgr::GetInstance()->DestroyPanel(_type); }
+
+void PanelBase::OnHideFront() { _cache = false; }
+
+void PanelBase::OnHideDone() {
+    Config* config = Config::Instance();
+    if (config) config->SetFreeZeAll(false);
+    AudioMgr::Instance().PlayBGAudios(true, 1);
+    if (config) config->isWipes.Invoke(true);
+}
+
+PanelMgr::PanelShowStyle PanelBase::GetShowStyle() {
+    PanelStyles.clear();
+    for (int i = 0; i < PanelMgr::kShowStyleCount; ++i) PanelStyles.push_back(static_cast<PanelMgr::PanelShowStyle>(i));
+    random.Seed(GetRuntime().GetRandom().NextU64());
+    return PanelStyles[static_cast<std::size_t>(random.Range(0, static_cast<int>(PanelStyles.size())))];
+}
