@@ -1,0 +1,4 @@
+// Registers the board's components for node templates ("Config").
+#pragma once
+
+void RegisterBoardComponents();
