@@ -1,6 +1,11 @@
 #include "app/App.h"
 
 #include "app/DropDemo.h"
+#include "board/BoardComponents.h"
+#include "shell/base/ShellBaseComponents.h"
+#include "shell/controls/ControlComponents.h"
+#include "shell/tweens/TweenComponents.h"
+#include "shell/views/ViewComponents.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
@@ -22,6 +27,11 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     RegisterPhysicsComponents();
     RegisterUiComponents();
     RegisterAudioComponents();
+    RegisterControlComponents();
+    RegisterTweenComponents();
+    RegisterViewComponents();
+    RegisterShellBaseComponents();
+    RegisterBoardComponents();
 
     RuntimeOptions ro;
     ro.fixedStep = options.headless || options.fixedStep;
@@ -56,9 +66,10 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     }
 
     DropDirector* director = nullptr;
-    if (options.scene == Scene::Gallery) {
-        if (!Templates::Instantiate("Dev/Gallery", nullptr)) {
-            err << "zephyra: the widget gallery could not be loaded\n";
+    if (options.scene == Scene::Gallery || options.scene == Scene::Start) {
+        const char* path = options.scene == Scene::Gallery ? "Dev/Gallery" : "StartScene";
+        if (!Templates::Instantiate(path, nullptr)) {
+            err << "zephyra: the scene " << path << " could not be loaded\n";
             return 1;
         }
     } else {

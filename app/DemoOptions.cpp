@@ -63,8 +63,10 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
                     o.scene = Scene::Demo;
                 } else if (value == "gallery") {
                     o.scene = Scene::Gallery;
+                } else if (value == "start") {
+                    o.scene = Scene::Start;
                 } else {
-                    return fail("option '--scene' is 'demo' or 'gallery', not '" + std::string(value) + "'");
+                    return fail("option '--scene' is 'demo', 'gallery' or 'start', not '" + std::string(value) + "'");
                 }
             } else {
                 (name == "--script" ? o.script : o.screenshot) = std::string(value);
@@ -104,7 +106,7 @@ std::string DemoUsage() {
            "into a walled box from seeded random places) or the widget gallery, in a window\n"
            "or headless. The demo prints where the balls settled.\n"
            "\n"
-           "  --scene NAME       demo (default) or gallery\n"
+           "  --scene NAME       demo (default), gallery, or start (the start scene)\n"
            "  --headless         no window: draw offscreen, only for screenshots\n"
            "  --frames N         frames to run (default: until the window closes; headless 600;\n"
            "                     at most 10000000)\n"

@@ -9,7 +9,7 @@
 
 namespace demo {
 
-enum class Scene { Demo, Gallery };
+enum class Scene { Demo, Gallery, Start };
 
 struct DemoOptions {
     int frames = 600;          // 1/60 s frames to run (10 s)
@@ -29,7 +29,7 @@ struct ParsedOptions {
     std::string error;  // empty when the command line was good
 };
 
-// Accepts "--frames N" (or "--frames=N"), "--seed N", "--balls N", "--scene demo|gallery",
+// Accepts "--frames N" (or "--frames=N"), "--seed N", "--balls N", "--scene demo|gallery|start",
 // "--script FILE", "--screenshot FILE", "--headless", "--fixed-step", "--help" / "-h".
 ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args);
 ParsedOptions ParseDemoOptions(int argc, const char* const* argv);
