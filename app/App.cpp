@@ -65,14 +65,18 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         ui.AddInputSource(std::move(script));
     }
 
+    // Every run opens the start scene first; the chosen scene goes on top of it.
+    if (!Templates::Instantiate("StartScene", nullptr)) {
+        err << "zephyra: the start scene could not be loaded\n";
+        return 1;
+    }
     DropDirector* director = nullptr;
-    if (options.scene == Scene::Gallery || options.scene == Scene::Start) {
-        const char* path = options.scene == Scene::Gallery ? "Dev/Gallery" : "StartScene";
-        if (!Templates::Instantiate(path, nullptr)) {
-            err << "zephyra: the scene " << path << " could not be loaded\n";
+    if (options.scene == Scene::Gallery) {
+        if (!Templates::Instantiate("Dev/Gallery", nullptr)) {
+            err << "zephyra: the widget gallery could not be loaded\n";
             return 1;
         }
-    } else {
+    } else if (options.scene == Scene::Demo) {
         director = &BuildDropScene(runtime, options);
     }
 

@@ -97,9 +97,13 @@ private:
 DropDirector& BuildDropScene(Runtime& runtime, const DemoOptions& options) {
     PhysicsWorld::Of(runtime);  // before any body, so no system is added mid-frame
 
-    Node* canvas = runtime.CreateNode("Canvas");
-    canvas->AddComponent<Canvas>();
-    canvas->SetRectSize({1080, 1920});
+    // On the start scene's root canvas when the program opened it, else on a canvas of its own.
+    Node* canvas = runtime.Find("Canvas");
+    if (!canvas) {
+        canvas = runtime.CreateNode("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->SetRectSize({1080, 1920});
+    }
     Node* background = Node::Create("Background", canvas);
     background->SetAnchors({0, 0}, {1, 1});
     auto* sky = background->AddComponent<Image>();
