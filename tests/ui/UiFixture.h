@@ -162,6 +162,17 @@ struct UiTest : ::testing::Test {
         rt->RunFrame();
     }
     void Frame(int n = 1) { rt->RunFrames(n); }
+    // Press, move to `to` over `steps` frames, release: a drag with one event per frame.
+    void Drag(Vec2 from, Vec2 to, int steps = 4) {
+        Down(from);
+        Frame();
+        for (int i = 1; i <= steps; ++i) {
+            Move(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+            Frame();
+        }
+        Up(to);
+        Frame();
+    }
 };
 
 } // namespace zp::test

@@ -238,16 +238,6 @@ struct ScrollTest : UiTest {
         Frame();
         return s;
     }
-    void Drag(Vec2 from, Vec2 to, int steps = 4) {
-        Down(from);
-        Frame();
-        for (int i = 1; i <= steps; ++i) {
-            Move(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
-            Frame();
-        }
-        Up(to);
-        Frame();
-    }
 };
 
 TEST_F(ScrollTest, DragMovesTheContentAndTheScrollbarFollows) {

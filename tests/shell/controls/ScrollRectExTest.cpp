@@ -43,16 +43,6 @@ struct ScrollRectExTest : ControlsTest {
     }
     float Y() const { return content->AnchoredPosition().y; }
     void SetY(float y) { content->SetAnchoredPosition({0, y}); }
-    void Drag(Vec2 from, Vec2 to, int steps = 4) {
-        Down(from);
-        Frame();
-        for (int i = 1; i <= steps; ++i) {
-            Move(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
-            Frame();
-        }
-        Up(to);
-        Frame();
-    }
 };
 
 TEST_F(ScrollRectExTest, SnapMovesToTheNearestRowByTheCatchRules) {

@@ -12,6 +12,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Runtime.h"
 #include "platform/tween/TweenSystem.h"
+#include "tests/tween/TweenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,9 @@
 
 namespace tweens_test {
 
-inline constexpr float kTol = 1e-3f;
-
-#define EXPECT_VEC3_NEAR(actual, expected, tol)  \
-    do {                                         \
-        const ::zp::Vec3 a_ = (actual);          \
-        const ::zp::Vec3 e_ = (expected);        \
-        EXPECT_NEAR(a_.x, e_.x, tol) << "x";     \
-        EXPECT_NEAR(a_.y, e_.y, tol) << "y";     \
-        EXPECT_NEAR(a_.z, e_.z, tol) << "z";     \
-    } while (0)
-
-inline zp::RuntimeOptions FixedStepOptions() {
-    zp::RuntimeOptions o;
-    o.fixedStep = true;
-    o.seed = 11;
-    o.clock = std::make_shared<zp::ManualClock>();
-    return o;
-}
+// The tween library tests' tolerance, Vec3 check and fixed-step options serve here too.
+using zp::test::FixedStepOptions;
+using zp::test::kTol;
 
 // Quadratic out, the components' default ease.
 inline float OutQuad(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
