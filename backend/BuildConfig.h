@@ -1,0 +1,66 @@
+// The build settings of the game: backend and service addresses, app ids, keys and secrets,
+// SDK keys, page addresses, the support mail and the values the native layer reports. They
+// live in a JSON config file (an object of texts), never in the source and never in logs.
+// A missing file is created with the defaults and fresh random secrets.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class BuildConfig {
+public:
+    // Key names of the config file.
+    struct Key {
+        static constexpr const char* ProductName = "product_name";
+        static constexpr const char* VersionName = "version_name";
+        static constexpr const char* VersionCode = "version_code";  // the native "Code"
+        static constexpr const char* Channel = "channel";           // the native "channel"
+        static constexpr const char* IsChannel = "is_channel";      // the native "is_channel"
+        static constexpr const char* Imei = "imei";                 // the native "imei"
+        static constexpr const char* SupportMail = "support_mail";
+        static constexpr const char* AnalyticsAppId = "analytics_app_id";
+        static constexpr const char* UmengAppKey = "umeng_app_key";
+        static constexpr const char* WxAppId = "wx_app_id";
+        static constexpr const char* WxAppSecret = "wx_app_secret";
+        static constexpr const char* ServerType = "server_type";  // "release" or "test"
+        static constexpr const char* BackendReleaseUrl = "backend_release_url";
+        static constexpr const char* BackendTestUrl = "backend_test_url";
+        static constexpr const char* BackendAppId = "backend_app_id";
+        static constexpr const char* BackendTestAppId = "backend_test_app_id";
+        static constexpr const char* AesKey = "aes_key";
+        static constexpr const char* AesIv = "aes_iv";
+        static constexpr const char* FallbackKey = "fallback_key";
+        static constexpr const char* ToolsReleaseUrl = "tools_release_url";
+        static constexpr const char* ToolsDebugUrl = "tools_debug_url";
+        static constexpr const char* OppoUrl = "oppo_url";
+        static constexpr const char* IpEchoUrl = "ip_echo_url";
+        static constexpr const char* YsxyUrl = "ysxy_url";
+        static constexpr const char* YhxyUrl = "yhxy_url";
+        static constexpr const char* KehuUrl = "kehu_url";
+        static constexpr const char* KehuUrlVivo = "kehu_url_vivo";
+    };
+
+    // The settings in use; the defaults (with empty secrets) until the program sets others.
+    static const BuildConfig& Current();
+    static void SetCurrent(BuildConfig config);
+
+    // Every key with its default value; secrets empty.
+    static BuildConfig Defaults();
+
+    // Reads `file`. A missing file is written with the defaults and fresh random secrets
+    // (atomically) and those are used. A damaged file (not a JSON object of texts) is an
+    // error: nothing is returned and `error` says why; the file is left as it is.
+    static std::optional<BuildConfig> LoadOrCreate(const std::filesystem::path& file, std::string* error);
+
+    // The value of `key`, or empty when it is not set.
+    std::string Text(std::string_view key) const;
+    void Set(std::string_view key, std::string value);
+
+    const std::map<std::string, std::string, std::less<>>& Values() const { return m_values; }
+
+private:
+    std::map<std::string, std::string, std::less<>> m_values;
+};

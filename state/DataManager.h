@@ -1,0 +1,123 @@
+// The player's local state: counters, money, charges and dates in the preference store, and
+// the saved player record in "Config.txt". Static operations only; nothing is cached, so a
+// value written is what the next read sees.
+#pragma once
+
+#include "state/ClassPlayerInfo.h"
+
+#include <string>
+#include <vector>
+
+class DataManager {
+public:
+    // --- preference keys ---
+    static inline const std::string KEY_MONEY = "key_current_money";
+    static inline const std::string KEY_LOTTERY = "key_current_lottery";
+    static inline const std::string KEY_DEBRIS = "key_current_Debris";
+    static inline const std::string KEY_MERGAREDNUM = "key_Merga_RedNum";
+    static inline const std::string KEY_MERGALOTTERYREDNUM = "key_Merga_Lottery_RedNum";
+    static inline const std::string KEY_SHOWVIDEO = "KEY_ShowVideo";
+    static constexpr const char* KEY_RED_BAG_GIVE_UP = "key_red_bag_give_up";
+    static constexpr const char* KEY_MAX_SCORE = "key_max_score";
+    static constexpr const char* KEY_MAX_LEVEL = "key_max_level";
+    static constexpr const char* KEY_CREATE_TIME = "key_create_time";
+    static constexpr const char* KEY_LOGIN_TIME = "key_login_time";
+    static constexpr const char* KEY_RV_COUNT = "key_rv_count";
+    static constexpr const char* KEY_RV_COUNT_DNU = "key_rv_count_dun";
+    static constexpr const char* KEY_COMPOSITE_COUNT = "key_composite_count";
+    static constexpr const char* KEY_LEVEL_NUN = "key_level_nun";
+    static constexpr const char* KEY_INTER_COUNT = "key_inter_count";
+    static constexpr const char* KEY_TWO_OPEN = "KEY_TWO_OPEN";
+    static constexpr const char* KEY_RED_INT = "key_red_int";
+    static constexpr const char* KEY_SHOW_ALI = "key_show_ali";
+    static constexpr const char* KEY_RED_BAG_OPEN = "key_red_bag_open";
+
+    // --- money ---
+    static float getCurrentMoney();
+    static void setCurrentMoney(float money);
+    static void UpdateCurrentMoney(float money);
+    static void addMoney(float money);
+
+    // --- phone-fragment draw stock ---
+    static int getCurrentLottery();
+    static void setCurrentLottery(int n);
+    static void addLottery(int n);
+    static float getCurrentDebris();
+    static void setCurrentDebris(float d);
+    static void addDebris(float d);
+    static int getMergaRedNum();
+    static void setMergaRedNum(int n);
+    static void addMergaRedNum(int n);
+    static int getRedMergaLotteryNum();
+    static void setRedMergaLotteryNum(int n);
+    static void addRedMergaLotteryNum(int n);
+    static int getShowVideoNum();
+    static void setShowVideoNum(int n);
+    static void addShowVideoNum(int n);
+
+    // --- counters ---
+    static void resetGiveUpNum();
+    static void addGiveUpNum();
+    static int getGiveUpNum();
+    static void addLevelNum();
+    static int getLevelNum();
+    static void addFirstRv();
+    static void addRv();
+    static int getRvCount();
+    static void addRvDNU();
+    static int getRvDNUCount();
+    static void addRvILRD(int count);
+    static void addInter();
+    static int getInterCount();
+    static void compositeBall();
+    static int getCompositeBall();
+    static int getRedint();
+    static void setRedint(int n);
+    static int getShowAli();
+    static void setShowAli(int n);
+    static void addRedBagOpen();
+    static int getRedBagOpen();
+
+    // --- special-ball charges ("GravityNum", "UniversalNum", default 3) ---
+    static int getGravityNum();
+    static int getUniversalNum();
+    // true: back to 3 charges; false: one charge fewer.
+    static void setGravityNum(bool isDefult);
+    static void setUniversalNum(bool isDefult);
+
+    // --- best values ---
+    static int getMaxMaxScore();
+    static void setMaxScore(int score);
+    static int getMaxLevel();
+    static void setMaxLevel(int level);
+
+    // --- dates ---
+    static void setCreateTime();
+    static std::string getCreateTime();
+    static void setLoginTime();
+    static std::string getLoginTime();
+
+    // --- the saved record ("Config.txt") ---
+    static ClassPlayerInfo getInfo();
+    static void saveInfo(const ClassPlayerInfo& record);
+
+    // Property reads return the record's field; writes store it and save the record.
+    static int getLevel();
+    static void setLevel(int value);
+    static int maxlevel();
+    static void setmaxlevel(int value);
+    static int getExp();
+    static void setExp(int value);
+    static int getLevelScore();
+    static void setLevelScore(int value);
+    static int getScore();
+    static void setScore(int value);
+    static int getMaxScore();
+    static void setMaxScoreField(int value);
+    static std::vector<SphereInfo> getSphereInfo();
+    static void setSphereInfo(const std::vector<SphereInfo>& list);
+
+    static void addLevel(int n);
+    static void addScore(int delta);
+    static void addSphereInfo(const SphereInfo& info);
+};
