@@ -5,6 +5,7 @@
 
 #include "platform/sdk/AnalyticsTypes.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,4 +50,21 @@ public:
     static void sendCreateTime();
     static void sendLoginTime();
     static void sendILRD(const ImpressionInfo& info);
+
+    // --- direct calls into the analytics service ---
+    // User property set.
+    static void UserSet(std::string_view key, const zp::sdk::PropertyValue& value);
+    // The account id (the backend user id after each login).
+    static void login(std::string_view accountId);
+    // Automatic tracking of app start (1) and app end (2).
+    static void enableAutoTrack(int flags);
+    static std::string getDistinctId();
+    static std::string getDeviceId();
+
+    // A stored date-time text ("2026-12-22 23:43:30", "2026/12/22 23:43:30", "2026-12-22T23:43:30",
+    // a date alone) as the services' date-time; nothing for a text that is not a valid one.
+    static std::optional<zp::sdk::DateTime> ParseDateTime(std::string_view text);
+    // A revenue as the attribution service receives it: rounded to 15 significant digits and
+    // written without an exponent ("0.00123", "12.5", "0"); "0" for a value that is not finite.
+    static std::string RevenueText(double revenue);
 };

@@ -1,38 +1,95 @@
 #include "app/App.h"
 
 #include "app/DropDemo.h"
-#include "board/BoardComponents.h"
-#include "shell/base/ShellBaseComponents.h"
-#include "shell/controls/ControlComponents.h"
-#include "shell/tweens/TweenComponents.h"
-#include "shell/views/ViewComponents.h"
-#include "platform/audio/AudioSource.h"
+#include "app/Game.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Template.h"
-#include "platform/physics/Physics.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/sdk/OperatingSystem.h"
 #include "platform/ui/ScriptedInput.h"
-#include "platform/ui/UiComponents.h"
 #include "platform/ui/UiSystem.h"
 
+#include <fstream>
 #include <memory>
 
 namespace demo {
 
 using namespace zp;
 
-int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-    RegisterPhysicsComponents();
-    RegisterUiComponents();
-    RegisterAudioComponents();
-    RegisterControlComponents();
-    RegisterTweenComponents();
-    RegisterViewComponents();
-    RegisterShellBaseComponents();
-    RegisterBoardComponents();
+namespace {
 
+bool WriteReport(const std::string& file, const nlohmann::ordered_json& report, std::ostream& err) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << report.dump(2) << "\n";
+    out.flush();
+    if (!out) {
+        err << "zephyra: could not write the report " << file << "\n";
+        return false;
+    }
+    return true;
+}
+
+// How many frames to run: the given count, or until the window closes.
+bool RunsUntilClosed(const DemoOptions& options, RenderSystem& renderer, std::ostream& err) {
+    if (options.headless || options.framesGiven) return false;
+    if (renderer.WindowOpen()) return true;
+    err << "zephyra: no window could be opened; running " << options.frames << " frames headless\n";
+    return false;
+}
+
+bool AddScript(const DemoOptions& options, UiSystem& ui) {
+    if (options.script.empty()) return true;
+    auto script = std::make_unique<ScriptedInput>();
+    const bool ok = script->LoadFile(options.script);
+    ui.AddInputSource(std::move(script));
+    return ok;
+}
+
+void RunLoop(Runtime& runtime, int frames, bool untilClosed) {
+    for (int frame = 0; untilClosed || frame < frames; ++frame) {
+        runtime.RunFrame();
+        if (runtime.QuitRequested()) break;
+    }
+}
+
+bool Screenshot(const DemoOptions& options, RenderSystem& renderer, std::ostream& err) {
+    if (options.screenshot.empty()) return true;
+    if (renderer.SaveScreenshot(options.screenshot)) return true;
+    err << "zephyra: could not write the screenshot " << options.screenshot << "\n";
+    return false;
+}
+
+int RunGame(const DemoOptions& options, std::ostream& err) {
+    GameOptions go;
+    go.dataDir = options.dataDir;
+    // The bot never plays on the player's own board unless it is told to.
+    go.temporaryDataFolder = options.autoplay && options.dataDir.empty();
+    go.config = options.config;
+    go.headless = options.headless;
+    go.fixedStep = options.fixedStep;
+    go.seed = options.seed;
+    go.autoplay = options.autoplay;
+    Game game(go, err);
+    if (!game.Ok()) return 1;
+    if (!options.headless) OperatingSystem::SetLaunchEnabled(true);
+    const bool scriptOk = AddScript(options, game.Ui());
+    game.OpenBoard();
+    RunLoop(game.GetRuntime(), options.frames, RunsUntilClosed(options, game.Renderer(), err));
+    game.Quit();
+
+    int status = (Screenshot(options, game.Renderer(), err) && scriptOk) ? 0 : 1;
+    if (!options.report.empty() && !WriteReport(options.report, game.Report(), err)) status = 1;
+    if (game.Stats() && game.Stats()->escaped != 0) status = 1;
+    return status;
+}
+
+} // namespace
+
+int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.scene == Scene::Main) return RunGame(options, err);
+
+    RegisterGameComponents();
     RuntimeOptions ro;
     ro.fixedStep = options.headless || options.fixedStep;
     ro.seed = options.seed;
@@ -47,23 +104,8 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     render.mode = options.headless ? RenderMode::Headless : RenderMode::Windowed;
     render.clearColor = Color::FromRgba8(24, 20, 30);
     RenderSystem& renderer = RenderSystem::Install(runtime, render);
-
-    int frames = options.frames;
-    bool untilClosed = false;
-    if (!options.headless && !options.framesGiven) {
-        if (renderer.WindowOpen()) {
-            untilClosed = true;
-        } else {
-            err << "zephyra: no window could be opened; running " << frames << " frames headless\n";
-        }
-    }
-
-    bool scriptOk = true;
-    if (!options.script.empty()) {
-        auto script = std::make_unique<ScriptedInput>();
-        scriptOk = script->LoadFile(options.script);
-        ui.AddInputSource(std::move(script));
-    }
+    const bool untilClosed = RunsUntilClosed(options, renderer, err);
+    const bool scriptOk = AddScript(options, ui);
 
     // Every run opens the start scene first; the chosen scene goes on top of it.
     if (!Templates::Instantiate("StartScene", nullptr)) {
@@ -79,18 +121,9 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     } else if (options.scene == Scene::Demo) {
         director = &BuildDropScene(runtime, options);
     }
+    RunLoop(runtime, options.frames, untilClosed);
 
-    for (int frame = 0; untilClosed || frame < frames; ++frame) {
-        runtime.RunFrame();
-        if (runtime.QuitRequested()) break;
-    }
-
-    bool screenshotOk = true;
-    if (!options.screenshot.empty()) {
-        screenshotOk = renderer.SaveScreenshot(options.screenshot);
-        if (!screenshotOk) err << "zephyra: could not write the screenshot " << options.screenshot << "\n";
-    }
-    int status = (screenshotOk && scriptOk) ? 0 : 1;
+    int status = (Screenshot(options, renderer, err) && scriptOk) ? 0 : 1;
     if (director) {
         const DemoReport report = Report(*director);
         PrintDemoReport(report, out);

@@ -40,6 +40,10 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
             o.fixedStep = true;
             continue;
         }
+        if (arg == "--autoplay") {
+            o.autoplay = true;
+            continue;
+        }
         std::string_view name = arg;
         std::string_view value;
         bool hasValue = false;
@@ -48,7 +52,8 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        const bool textOption = name == "--scene" || name == "--script" || name == "--screenshot";
+        const bool textOption = name == "--scene" || name == "--script" || name == "--screenshot" ||
+                                name == "--data-dir" || name == "--config" || name == "--report";
         if (name != "--frames" && name != "--seed" && name != "--balls" && !textOption) {
             return fail("unknown option '" + std::string(arg) + "'");
         }
@@ -59,17 +64,27 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
         if (textOption) {
             if (value.empty()) return fail("option '" + std::string(name) + "' needs a value");
             if (name == "--scene") {
-                if (value == "demo") {
+                if (value == "main") {
+                    o.scene = Scene::Main;
+                } else if (value == "demo") {
                     o.scene = Scene::Demo;
                 } else if (value == "gallery") {
                     o.scene = Scene::Gallery;
                 } else if (value == "start") {
                     o.scene = Scene::Start;
                 } else {
-                    return fail("option '--scene' is 'demo', 'gallery' or 'start', not '" + std::string(value) + "'");
+                    return fail("option '--scene' is 'main', 'demo', 'gallery' or 'start', not '" + std::string(value) + "'");
                 }
+            } else if (name == "--script") {
+                o.script = std::string(value);
+            } else if (name == "--screenshot") {
+                o.screenshot = std::string(value);
+            } else if (name == "--data-dir") {
+                o.dataDir = std::string(value);
+            } else if (name == "--config") {
+                o.config = std::string(value);
             } else {
-                (name == "--script" ? o.script : o.screenshot) = std::string(value);
+                o.report = std::string(value);
             }
             continue;
         }
@@ -102,11 +117,19 @@ ParsedOptions ParseDemoOptions(int argc, const char* const* argv) {
 std::string DemoUsage() {
     return "Usage: zephyra [options]\n"
            "\n"
-           "Until the board exists, Zephyra shows the drop demo (balls of a few sizes dropped\n"
-           "into a walled box from seeded random places) or the widget gallery, in a window\n"
-           "or headless. The demo prints where the balls settled.\n"
+           "Zephyra opens the game's board: drag the waiting ball along the top, release to\n"
+           "drop it, and equal balls merge. It also shows the drop demo (balls dropped into a\n"
+           "walled box; it prints where they settled) and the widget gallery.\n"
            "\n"
-           "  --scene NAME       demo (default), gallery, or start (the start scene)\n"
+           "  --scene NAME       main (the board, default), demo, gallery, or start (the\n"
+           "                     start scene alone)\n"
+           "  --data-dir DIR     the folder of the saved board, settings and logs (default:\n"
+           "                     $XDG_DATA_HOME/zephyra or ~/.local/share/zephyra)\n"
+           "  --config FILE      the build settings (default: config.json in the data folder,\n"
+           "                     written with fresh keys on the first run)\n"
+           "  --autoplay         a bot plays: it drops balls where merges are likely and\n"
+           "                     restarts lost games\n"
+           "  --report FILE      write a JSON summary of the run (scene, score, merges, ...)\n"
            "  --headless         no window: draw offscreen, only for screenshots\n"
            "  --frames N         frames to run (default: until the window closes; headless 600;\n"
            "                     at most 10000000)\n"
@@ -117,8 +140,8 @@ std::string DemoUsage() {
            "  --screenshot FILE  write the last frame as a PNG\n"
            "  -h, --help         show this text\n"
            "\n"
-           "Exit status: 0 when every ball stayed inside the walls, 1 when one escaped or a\n"
-           "screenshot or script failed, 2 for a bad command line.\n";
+           "Exit status: 0 on success, 1 when a ball escaped the walls or a screenshot, script,\n"
+           "report or data folder failed, 2 for a bad command line.\n";
 }
 
 } // namespace demo

@@ -1,5 +1,5 @@
-// Command line of `zephyra`: until the board exists it shows the drop demo (balls dropped
-// into a walled box) or the widget gallery, in a window or headless.
+// Command line of `zephyra`: the game's board (by default), the drop demo (balls dropped into
+// a walled box) or the widget gallery, in a window or headless.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace demo {
 
-enum class Scene { Demo, Gallery, Start };
+enum class Scene { Main, Demo, Gallery, Start };
 
 struct DemoOptions {
     int frames = 600;          // 1/60 s frames to run (10 s)
@@ -18,7 +18,11 @@ struct DemoOptions {
     int balls = 12;            // balls to drop
     bool headless = false;     // no window: an offscreen target, fixed 1/60 s frames
     bool fixedStep = false;    // every frame lasts exactly 1/60 s (always so when headless)
-    Scene scene = Scene::Demo;
+    Scene scene = Scene::Main;
+    std::string dataDir;       // the persistent data folder; empty for the default one
+    std::string config;        // the build settings file; empty for the data folder's own
+    bool autoplay = false;     // a bot plays the board
+    std::string report;        // JSON summary of the run, empty for none
     std::string script;        // timed pointer input (JSON), empty for none
     std::string screenshot;    // PNG of the last frame, empty for none
     bool help = false;
@@ -29,8 +33,9 @@ struct ParsedOptions {
     std::string error;  // empty when the command line was good
 };
 
-// Accepts "--frames N" (or "--frames=N"), "--seed N", "--balls N", "--scene demo|gallery|start",
-// "--script FILE", "--screenshot FILE", "--headless", "--fixed-step", "--help" / "-h".
+// Accepts "--frames N" (or "--frames=N"), "--seed N", "--balls N",
+// "--scene main|demo|gallery|start", "--script FILE", "--screenshot FILE", "--data-dir DIR",
+// "--config FILE", "--report FILE", "--autoplay", "--headless", "--fixed-step", "--help" / "-h".
 ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args);
 ParsedOptions ParseDemoOptions(int argc, const char* const* argv);
 

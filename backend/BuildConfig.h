@@ -53,7 +53,13 @@ public:
     // Reads `file`. A missing file is written with the defaults and fresh random secrets
     // (atomically) and those are used. A damaged file (not a JSON object of texts) is an
     // error: nothing is returned and `error` says why; the file is left as it is.
+    // In a file that is read, keys it lacks take their defaults, keys unknown here are kept,
+    // and a secret it lacks altogether is generated and added to the file. The file is
+    // created private to its owner; a file others may read is logged as a warning.
     static std::optional<BuildConfig> LoadOrCreate(const std::filesystem::path& file, std::string* error);
+
+    // Whether `key` holds a secret (keys, IV, app secret, SDK keys): never log or show it.
+    static bool IsSecret(std::string_view key);
 
     // The value of `key`, or empty when it is not set.
     std::string Text(std::string_view key) const;

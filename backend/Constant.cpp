@@ -1,3 +1,16 @@
 #include "backend/Constant.h"
 
-std::string Constant::YsxyUrl;
+#include "backend/BuildConfig.h"
+
+// Until the program sets its configuration the addresses are those of the defaults.
+std::string Constant::YsxyUrl = BuildConfig::Defaults().Text(BuildConfig::Key::YsxyUrl);
+std::string Constant::YhxyUrl = BuildConfig::Defaults().Text(BuildConfig::Key::YhxyUrl);
+std::string Constant::KehuUrlVivo = BuildConfig::Defaults().Text(BuildConfig::Key::KehuUrlVivo);
+std::string Constant::KehuUrl = BuildConfig::Defaults().Text(BuildConfig::Key::KehuUrl);
+
+void Constant::FromSettings(const BuildConfig& settings) {
+    YsxyUrl = settings.Text(BuildConfig::Key::YsxyUrl);
+    YhxyUrl = settings.Text(BuildConfig::Key::YhxyUrl);
+    KehuUrlVivo = settings.Text(BuildConfig::Key::KehuUrlVivo);
+    KehuUrl = settings.Text(BuildConfig::Key::KehuUrl);
+}

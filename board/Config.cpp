@@ -1,7 +1,199 @@
 #include "board/Config.h"
 
+#include "backend/BuildConfig.h"
+#include "backend/HttpDataManager.h"
+#include "board/ObjectPool.h"
+#include "device/AndroidSend.h"
+#include "device/LogUtil.h"
+#include "economy/WithdrawalData.h"
+#include "state/DataManager.h"
+#include "state/IOperate.h"
 #include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
+#include "platform/json/NumberFormat.h"
+#include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/sdk/OperatingSystem.h"
+#include "platform/store/PlayerPrefs.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr zp::Vec2 kWaitingPlace{0, -100};
+
+void PutWaiting(ClassSphere& ball) {
+    zp::Node* node = ball.GetNode();
+    node->SetLocalPosition({kWaitingPlace.x, kWaitingPlace.y, 0});
+    node->SetLocalScale({1, 1, 1});
+}
+
+void DisableCollider(ClassSphere& ball) {
+    if (auto* circle = ball.GetNode()->GetComponent<zp::CircleCollider2D>()) circle->SetEnabled(false);
+}
+
+ClassSphere* WaitingBall(zp::Node* bar) {
+    if (!bar || bar->ChildCount() == 0) return nullptr;
+    return bar->Child(0)->GetComponent<ClassSphere>();
+}
+
+} // namespace
+
+std::array<int, 4> Config::m_GetStartIndex() const {
+    const int s = DataManager::getLevelScore();
+    const int b = s - 2 > 1 ? s - 2 : 1;
+    return {getPowBy(b), getPowBy(b + 1), getPowBy(b + 2), getPowBy(b + 3)};
+}
+
+int Config::getResult(const std::array<int, 4>& rate, int total) {
+    if (total < 1) return 0;
+    return PickIndex(rate, GetRuntime().GetRandom().Range(1, total + 1));
+}
+
+int Config::PickIndex(const std::array<int, 4>& rate, int a) {
+    int sum = 0;
+    for (int i = 0; i < static_cast<int>(rate.size()); ++i) {
+        sum += rate[i];
+        if (a < sum) return i;
+    }
+    return 0;
+}
+
+int Config::getPowBy(int temp) {
+    // Past 2^30 an int overflows; no level step gets near it.
+    if (temp < 0) return 0;
+    if (temp > 30) temp = 30;
+    return 1 << temp;
+}
+
+int Config::getLevelScore() const {
+    return getPowBy(DataManager::getLevelScore() + 8);
+}
+
+void Config::CreateDefute() {
+    const std::array<int, 4> window = m_GetStartIndex();
+    int index = isRangeResult ? getResult(m_StartRange, 100) : m_Result;
+    if (index < 0 || index > 3) {
+        LogUtil::Error("Config", "m_Result must be 0 to 3, is " + std::to_string(index));
+        index = std::clamp(index, 0, 3);
+    }
+    const int candidate = window[static_cast<std::size_t>(index)];
+
+    zp::Node* bar = SphereCreateParent.Get();
+    if (!bar) return;
+    ClassSphere* ball = WaitingBall(bar);
+    if (ball) {
+        PutWaiting(*ball);
+    } else {
+        ball = CreateSphere(bar, candidate, kWaitingPlace, ClassSphere::Type::nomal);
+        if (!ball) return;
+    }
+    const float n = std::log2(ball->SphereNum());
+    const float y = n > 7 ? -100 - 10 * (n - 7) : -100;
+    ball->GetNode()->SetLocalPosition({0, y, 0});
+    DisableCollider(*ball);
+}
+
+ClassSphere* Config::CreateSphere(zp::Node* parent, double value, zp::Vec2 pos, ClassSphere::Type type) {
+    ObjectPool* pool = ObjectPool::Instance();
+    ClassSphere* ball = pool ? pool->Spawn<ClassSphere>("m_Sphere", parent) : nullptr;
+    if (!ball) {
+        LogUtil::Error("Config", "the ball template \"Prefabs/m_Sphere\" could not be made");
+        return nullptr;
+    }
+    if (auto* body = ball->GetNode()->GetComponent<zp::Rigidbody2D>()) {
+        body->SetConstraints(zp::RigidbodyConstraints2D::FreezePositionY | zp::RigidbodyConstraints2D::FreezeRotation);
+    }
+    ball->SetSphereType(type);
+    if (type == ClassSphere::Type::nomal) {
+        ball->sphereNum = static_cast<float>(value);
+        ball->SetThisValue(static_cast<float>(value));
+    }
+    ++id;
+    ball->id = id;
+    zp::Node* node = ball->GetNode();
+    node->SetAnchoredPosition(pos);
+    zp::Vec3 local = node->LocalPosition();
+    node->SetLocalPosition({local.x, local.y, 0});
+    node->SetLocalScale({1, 1, 1});
+    node->SetName("Sphere_" + zp::FormatShortest(value));
+    return ball;
+}
+
+void Config::CreateTypeSphere(ClassSphere::Type type) {
+    zp::Node* bar = SphereCreateParent.Get();
+    if (!bar) return;
+    ClassSphere* ball = WaitingBall(bar);
+    if (ball) {
+        ball->SetSphereType(type);
+        PutWaiting(*ball);
+    } else {
+        ball = CreateSphere(bar, 0, kWaitingPlace, type);
+        if (!ball) return;
+    }
+    DisableCollider(*ball);
+}
+
+void Config::Save() {
+    if (!isCanSave) return;
+    std::vector<SphereInfo> balls;
+    if (zp::Node* container = SphereParent.Get()) {
+        for (zp::Node* child : container->Children()) {
+            if (!child->ActiveSelf()) continue;
+            auto* ball = child->GetComponent<ClassSphere>();
+            if (!ball) continue;
+            const zp::Vec2 pos = child->AnchoredPosition();
+            balls.push_back({ball->id, {pos.x, pos.y}, ball->SphereNum()});
+        }
+    }
+    // One write of the final list: the file ends exactly as emptying the list and appending
+    // every ball would leave it, and a crash part-way cannot leave half a board.
+    DataManager::setSphereInfo(balls);
+}
+
+bool Config::isExistsFile() const {
+    return IOperate::Instance().isExistsFile("Config.txt");
+}
+
+int Config::isUpdate() const {
+    const UpdateConfig info = HttpDataManager::GetUpdateInfo();
+    const std::string own = AndroidSend::getNative("Code");
+    if (own.empty()) return 3;
+    const std::optional<int> code = zp::ParseInt(own);
+    // An own version code that is not a number is as unknown as an empty one.
+    if (!code) return 3;
+    // Record values that are not numbers take no part in the decision.
+    const int force = zp::ParseInt(info.force_version).value_or(0);
+    const int latest = zp::ParseInt(info.latest_version).value_or(0);
+    if (force >= *code) return 3;
+    if (*code < latest) return 1;
+    return 2;
+}
+
+void Config::OpenGmail() const {
+    const BuildConfig& settings = BuildConfig::Current();
+    const std::string subject = settings.Text(BuildConfig::Key::ProductName) + "-" +
+                                settings.Text(BuildConfig::Key::VersionName) + "-" + AndroidSend::getNative("imei") +
+                                "-" + std::to_string(WithdrawalData::GetUserId());
+    zp::OperatingSystem::OpenMail(settings.Text(BuildConfig::Key::SupportMail), subject);
+}
+
+bool Config::m_First() const {
+    return zp::PlayerPrefs::GetInt("First", 0) == 1;
+}
+
+void Config::SetFirst() {
+    zp::PlayerPrefs::SetInt("First", zp::PlayerPrefs::GetInt("First", 0) + 1);
+}
+
+int Config::RVNUM() const {
+    return zp::PlayerPrefs::GetInt("RVNUM", 0);
+}
+
+void Config::SetRVNUM(int value) {
+    zp::PlayerPrefs::SetInt("RVNUM", value);
+}
 
 void Config::SetFreeZeAll(bool isTrue) {
     zp::Node* parent = SphereParent.Get();

@@ -3,6 +3,8 @@
 // a node of the start scene for the whole run.
 #pragma once
 
+#include "board/ClassSphere.h"
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "shell/base/GameEvent.h"
 #include "shell/base/Singleton.h"
@@ -66,6 +68,48 @@ public:
     bool isLevelShow = false;
     bool isVIbrate = true;
     int id = 0;
+
+    std::vector<zp::Ref<zp::Node>> mobjlist;
+
+    // --- making balls ---
+    // Makes sure a ball waits under the drag bar (drawn from the start window).
+    void CreateDefute();
+    // A ball of `value` under `parent` at the anchored position `pos`; null when the ball
+    // template cannot be made.
+    ClassSphere* CreateSphere(zp::Node* parent, double value, zp::Vec2 pos, ClassSphere::Type type);
+    // Turns the waiting ball into a special ball of `type` (it keeps its value).
+    void CreateTypeSphere(ClassSphere::Type type);
+    // Kept for the board's level flow; does nothing.
+    void CreateLevel() {}
+    // The four start values: 2^b .. 2^(b+3), b from the saved level step.
+    std::array<int, 4> m_GetStartIndex() const;
+    // Weighted draw: the first index whose running sum exceeds a uniform 1..total, else 0.
+    int getResult(const std::array<int, 4>& rate, int total);
+    // The index getResult returns for the draw `a`.
+    static int PickIndex(const std::array<int, 4>& rate, int a);
+    static int getPowBy(int temp);
+    // 2^(levelScore + 8).
+    int getLevelScore() const;
+
+    // Saves the balls in the container into the player record (once the board is set up).
+    void Save();
+    // Whether the save file exists.
+    bool isExistsFile() const;
+
+    // --- utilities ---
+    // 1 optional update, 2 no update, 3 forced update.
+    int isUpdate() const;
+    // Opens the mail client to the support address.
+    void OpenGmail() const;
+    // This is the first launch ("First" == 1).
+    bool m_First() const;
+    // Counts a launch.
+    void SetFirst();
+    int RVNUM() const;
+    void SetRVNUM(int value);
+
+    zp::Node* GetSphereParent() const { return SphereParent.Get(); }
+    zp::Node* GetSphereCreateParent() const { return SphereCreateParent.Get(); }
 
     // Freezes every active ball on the board (position and rotation), or leaves them only
     // their rotation frozen.

@@ -1,5 +1,9 @@
 #include "device/DeviceComponents.h"
 
+#include "device/SdkAll.h"
 #include "device/debugBats.h"
 
-void RegisterDeviceComponents() { RegisterDebugBatsComponent(); }
+void RegisterDeviceComponents() {
+    RegisterDebugBatsComponent();
+    RegisterSdkAllComponent();
+}

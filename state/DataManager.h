@@ -96,6 +96,9 @@ public:
     static std::string getCreateTime();
     static void setLoginTime();
     static std::string getLoginTime();
+    // Now, as the stored dates are written: local "yyyy-MM-dd HH:mm:ss", from the running
+    // runtime's clock (the system clock when none is alive).
+    static std::string currentDateTimeText();
 
     // --- the saved record ("Config.txt") ---
     static ClassPlayerInfo getInfo();

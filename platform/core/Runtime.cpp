@@ -424,4 +424,24 @@ void Runtime::RunSeconds(double seconds) {
     while (m_time.time + kFixedEpsilon < target && !m_quitRequested) RunFrame();
 }
 
+int Runtime::AddPauseListener(std::function<void(bool)> listener) {
+    const int id = ++m_nextPauseListener;
+    m_pauseListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Runtime::RemovePauseListener(int id) {
+    std::erase_if(m_pauseListeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Runtime::NotifyApplicationPause(bool paused) {
+    if (paused == m_applicationPaused) return;
+    m_applicationPaused = paused;
+    // A copy: a listener may add or remove listeners.
+    const auto listeners = m_pauseListeners;
+    for (const auto& [id, listener] : listeners) {
+        if (listener) listener(paused);
+    }
+}
+
 } // namespace zp

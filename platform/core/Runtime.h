@@ -88,6 +88,12 @@ public:
     void RunSeconds(double seconds);
     void RequestQuit() { m_quitRequested = true; }
     bool QuitRequested() const { return m_quitRequested; }
+    // The app went to the background (true: a minimised window) or came back (false).
+    // Listeners are called in the order they were added; the id removes one.
+    int AddPauseListener(std::function<void(bool)> listener);
+    void RemovePauseListener(int id);
+    void NotifyApplicationPause(bool paused);
+    bool ApplicationPaused() const { return m_applicationPaused; }
 
     const TimeState& Time() const { return m_time; }
     void SetTimeScale(float scale);
@@ -168,6 +174,9 @@ private:
     double m_lastClock = 0;
     double m_fixedAccumulator = 0;
     bool m_quitRequested = false;
+    bool m_applicationPaused = false;
+    std::vector<std::pair<int, std::function<void(bool)>>> m_pauseListeners;
+    int m_nextPauseListener = 0;
 };
 
 // Unity-style static access to the current runtime's time.

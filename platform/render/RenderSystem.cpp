@@ -209,6 +209,10 @@ void RenderSystem::PumpEvents(PointerInput& pointer) {
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
                 UpdateScreenSize();
                 m = metrics();
+            } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                m_runtime.NotifyApplicationPause(true);
+            } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                m_runtime.NotifyApplicationPause(false);
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // A drag must not stay held when the release happens in another window.
                 for (int button = 0; button < 3; ++button) {

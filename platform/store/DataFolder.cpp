@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace zp {
 namespace {
 
 constexpr const char* kFolderName = "zephyra";
+
+std::mutex g_currentMutex;
+std::optional<std::filesystem::path> g_current;
 
 std::filesystem::path HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -39,6 +43,19 @@ std::filesystem::path DataFolder::DefaultPath() {
     if (!home.empty()) return home / ".local" / "share" / kFolderName;
     Log::Warning("DataFolder: no home folder found; keeping data under the working folder");
     return std::filesystem::path("zephyra-data");
+}
+
+void DataFolder::SetCurrent(std::filesystem::path path) {
+    std::lock_guard lock(g_currentMutex);
+    g_current = std::move(path);
+}
+
+std::filesystem::path DataFolder::Current() {
+    {
+        std::lock_guard lock(g_currentMutex);
+        if (g_current) return *g_current;
+    }
+    return DefaultPath();
 }
 
 DataFolder::DataFolder() : m_path(DefaultPath()) {}

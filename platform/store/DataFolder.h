@@ -15,6 +15,12 @@ public:
     // else "zephyra-data" under the working folder.
     static std::filesystem::path DefaultPath();
 
+    // The folder of this run, shared by everything that keeps files (the save file, downloads).
+    // The program sets it from --data-dir at start-up and tests point it at their own temp
+    // folders; until it is set it is DefaultPath(). Any thread may read it.
+    static void SetCurrent(std::filesystem::path path);
+    static std::filesystem::path Current();
+
     DataFolder();
     // An explicit folder (the --data-dir option, test folders).
     explicit DataFolder(std::filesystem::path path);

@@ -140,4 +140,17 @@ TEST(FrameLoopTest, SystemsAddedFromAHookAreSafe) {
     EXPECT_EQ(rt.GetSystem<Late>()->inputs, 2) << "joins the first frame's pass, then every frame";
 }
 
+TEST(FrameLoopTest, PauseListenersHearEveryChangeOnce) {
+    Runtime rt(FixedOptions());
+    std::vector<std::string> heard;
+    const int first = rt.AddPauseListener([&](bool paused) { heard.push_back(paused ? "a:paused" : "a:back"); });
+    rt.AddPauseListener([&](bool paused) { heard.push_back(paused ? "b:paused" : "b:back"); });
+    rt.NotifyApplicationPause(true);
+    rt.NotifyApplicationPause(true);  // no change, no news
+    EXPECT_TRUE(rt.ApplicationPaused());
+    rt.RemovePauseListener(first);
+    rt.NotifyApplicationPause(false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a:paused", "b:paused", "b:back"}));
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace assetgen {
 namespace {
@@ -506,6 +508,344 @@ void DrawLevelBadge(Image& img) {
     img.Fill(sdf::Grow(sdf::Star(c + V{0, 2}, 24, 10, 5, -kPi / 2), 1.5f), Hex(0xF5A623));
 }
 
+
+// --- the board scene ---------------------------------------------------------------------
+// The main scene's HUD, container and buttons. Drawn at the size the skin shows them (the
+// UI does not nine-slice these), or uniform along the axis the skin stretches them.
+
+TextStyle CaptionStyle(Rgba colour, Rgba outline, float width) {
+    TextStyle style;
+    style.colour = colour;
+    style.outline = outline;
+    style.outlineWidth = width;
+    return style;
+}
+
+// A picture drawn at its own size, then scaled into a box of another one.
+void DrawScaled(Image& img, const Image& picture, Box into) {
+    const Image small = picture.Scaled(static_cast<int>(into.w), static_cast<int>(into.h));
+    img.Draw(small, static_cast<int>(std::lround(into.x)), static_cast<int>(std::lround(into.y)));
+}
+
+// The HUD band across the top: warm orange, rounded lower corners, a gold seam and a soft
+// shadow on the board below.
+void DrawHeader(Image& img) {
+    const float w = static_cast<float>(img.Width());
+    const float h = static_cast<float>(img.Height()) - 20;
+    const Sdf band = sdf::RoundBox({w * 0.5f, (h - 120) * 0.5f}, {w * 0.5f + 1, (h + 120) * 0.5f}, 56);
+    Shadow(img, band, Rgba{0.55f, 0.22f, 0.05f, 0.35f}, 7, {0, 6});
+    img.Fill(band, paint::Linear({0, 0}, {0, h}, {{0, Hex(0xFFA043)}, {0.6f, Hex(0xFF7A3A)}, {1, Hex(0xFF6238)}}));
+    // Soft lighter rounds at fixed places, like sunlight through leaves.
+    Image dots(img.Width(), img.Height());
+    std::uint32_t seed = 0x0A11u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 14; ++i) {
+        const V at{next() * w, next() * h};
+        dots.Fill(sdf::Circle(at, 20 + next() * 60), Rgba{1, 1, 1, 0.05f + next() * 0.07f});
+    }
+    dots.Blur(6);
+    dots.Clip(band);
+    img.Draw(dots, 0, 0);
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::RoundBox({w * 0.5f, (h - 120) * 0.5f - 7}, {w * 0.5f - 10, (h + 120) * 0.5f}, 48), 3),
+                            [=](V p) { return h * 0.5f - p.y; }),
+             Hex(0xFFD56A, 0.85f));
+}
+
+// The level badge with the cash features: a red pill with a gold coin.
+void DrawLevelCash(Image& img, Fonts& fonts) {
+    DrawPill(img, {2, 2, 216, 80}, Hex(0xE8453C), 40);
+    img.Fill(sdf::Outline(sdf::RoundBox({110, 40}, {106, 37}, 37), 2), Hex(0xFFD56A, 0.7f));
+    DrawCoin(img, fonts, {9, 8, 66, 66});
+}
+
+// A gold disc behind the next level's number.
+void DrawLevelNext(Image& img) {
+    const V c{32, 32};
+    Shadow(img, sdf::Circle(c, 28), Rgba{0.45f, 0.2f, 0, 0.35f}, 2, {0, 2});
+    img.Fill(sdf::Circle(c, 29), Hex(0xD9961C));
+    img.Fill(sdf::Circle(c, 26), paint::Radial(c + V{-8, -10}, 40, {{0, Hex(0xFFF1B8)}, {0.5f, Hex(0xF9CD4A)}, {1, Hex(0xE3A526)}}));
+    Gloss(img, sdf::Ellipse(c + V{0, -12}, 16, 8), 6, 24, 0.4f);
+}
+
+// The balance capsule: a coin, room for the amount, and a "提现" tag.
+void DrawMoneyCapsule(Image& img, Fonts& fonts) {
+    const Sdf capsule = sdf::RoundBox({175, 44}, {171, 38}, 38);
+    img.Fill(capsule, paint::Linear({0, 6}, {0, 82}, {{0, Hex(0xA3251E, 0.72f)}, {1, Hex(0x7E1614, 0.78f)}}));
+    img.Fill(sdf::Outline(capsule, 2.5f), Hex(0xFFD56A, 0.9f));
+    DrawCoin(img, fonts, {2, 4, 80, 80});
+    DrawPill(img, {248, 18, 94, 52}, Hex(0xFFC233), 26);
+    DrawText(img, fonts, "提现", {295, 42}, 28, 80, CaptionStyle(Hex(0xB8261E), Rgba{1, 1, 1, 0.6f}, 1));
+}
+
+// The 0.3 yuan button: a cream capsule with a red packet and "0.3元"; the skin lays the
+// progress bar and the percentage over its right part.
+void DrawButton03(Image& img, Fonts& fonts) {
+    const Sdf capsule = sdf::RoundBox({250, 48}, {246, 42}, 42);
+    Shadow(img, capsule, Rgba{0.5f, 0.15f, 0, 0.35f}, 3, {0, 3});
+    img.Fill(capsule, paint::Linear({0, 6}, {0, 90}, {{0, Hex(0xFFFCF2)}, {1, Hex(0xFFE9C7)}}));
+    img.Fill(sdf::Outline(capsule, 3), Hex(0xFFB25B));
+    DrawRedPacket(img, fonts, {18, 12, 54, 72});
+    DrawText(img, fonts, "0.3元", {122, 48}, 32, 96, CaptionStyle(Hex(0xE8412C), Rgba{1, 1, 1, 0.8f}, 1.5f));
+}
+
+void DrawBar(Image& img, bool fill) {
+    const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
+    const V c{w * 0.5f, h * 0.5f};
+    const float r = h * 0.5f - 1;
+    const Sdf bar = sdf::RoundBox(c, {w * 0.5f - 1, r}, r);
+    if (!fill) {
+        img.Fill(bar, Hex(0xF1D3AE));
+        img.Fill(sdf::Intersect(bar, sdf::Outline(sdf::RoundBox(c + V{0, 3}, {w * 0.5f - 1, r}, r), 4)), Rgba{0.4f, 0.2f, 0, 0.18f});
+        return;
+    }
+    img.Fill(bar, paint::Linear({0, 0}, {0, h}, {{0, Hex(0xFFE36E)}, {1, Hex(0xFF8A2E)}}));
+    Gloss(img, sdf::RoundBox(c + V{0, -h * 0.2f}, {w * 0.5f - r, h * 0.16f}, h * 0.16f), 1, h * 0.5f, 0.55f);
+    img.Fill(sdf::Outline(bar, 1.2f), Hex(0xE0701A, 0.6f));
+}
+
+// The box that says how much is left to earn before the next withdrawal.
+void DrawTipBox(Image& img) {
+    const Sdf box = sdf::RoundBox({250, 42}, {246, 38}, 38);
+    img.Fill(box, Rgba{1, 1, 1, 0.9f});
+    img.Fill(sdf::Outline(box, 2.5f), Hex(0xFFC58A));
+}
+
+// A yellow speech bubble with its tail at the lower left.
+void DrawBubble(Image& img, Fonts& fonts) {
+    const Sdf bubble = sdf::Union(sdf::RoundBox({78, 28}, {70, 24}, 22), sdf::Polygon({{26, 44}, {50, 44}, {18, 62}}));
+    Shadow(img, bubble, Rgba{0.5f, 0.2f, 0, 0.3f}, 2, {0, 2});
+    img.Fill(bubble, Hex(0xFFE45C));
+    img.Fill(sdf::Outline(bubble, 1.5f), Hex(0xF2A516));
+    DrawText(img, fonts, "秒到账", {78, 28}, 26, 120, CaptionStyle(Hex(0xD4312A), Rgba{0, 0, 0, 0}, 0));
+}
+
+void DrawCrown(Image& img) {
+    const Sdf crown = sdf::Grow(sdf::Polygon({{6, 14}, {17, 24}, {28, 6}, {39, 24}, {50, 14}, {46, 38}, {10, 38}}), 1.5f);
+    Shadow(img, crown, Rgba{0.45f, 0.2f, 0, 0.35f}, 1.5f, {0, 1.5f});
+    img.Fill(crown, paint::Linear({0, 4}, {0, 40}, {{0, Hex(0xFFF1A8)}, {1, Hex(0xF2A516)}}));
+    img.Fill(sdf::Outline(crown, 1.2f), Hex(0xC07F14, 0.8f));
+    for (const V gem : {V{17, 32}, V{28, 31}, V{39, 32}}) img.Fill(sdf::Circle(gem, 3), Hex(0xE8413B));
+}
+
+// The drag bar: a light rail with arrows pointing outwards, in a taller tap area. The rail
+// keeps clear of the ends, where the feature buttons stand over it.
+void DrawDragBar(Image& img) {
+    const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
+    const V c{w * 0.5f, h * 0.5f};
+    const float half = w * 0.5f - 92;
+    const Sdf rail = sdf::RoundBox(c, {half, 8}, 8);
+    Shadow(img, rail, Rgba{0.6f, 0.3f, 0.1f, 0.25f}, 2, {0, 2});
+    img.Fill(rail, paint::Linear(c + V{0, -8}, c + V{0, 8}, {{0, Rgba{1, 1, 1, 0.95f}}, {1, Hex(0xFFE7CF, 0.9f)}}));
+    img.Fill(sdf::Outline(rail, 1.5f), Hex(0xF0A060, 0.7f));
+    for (int i = 0; i < 2; ++i) {
+        const float dx = half - 34 - static_cast<float>(i) * 22;
+        for (const float side : {-1.0f, 1.0f}) {
+            const V tip = c + V{side * (dx + 10), 0};
+            const Sdf chevron = sdf::Union(sdf::Segment(tip + V{-side * 10, -11}, tip, 3.5f),
+                                           sdf::Segment(tip, tip + V{-side * 10, 11}, 3.5f));
+            img.Fill(chevron, Hex(0xFF8A3D, 0.9f - static_cast<float>(i) * 0.35f));
+        }
+    }
+}
+
+// The death line across the container: red dashes with a faint glow.
+void DrawDeathLineLong(Image& img) {
+    const float w = static_cast<float>(img.Width()), y = static_cast<float>(img.Height()) * 0.5f;
+    const int count = static_cast<int>(w / 64);
+    const float start = (w - static_cast<float>(count) * 64 + 24) * 0.5f;
+    Image dashes(img.Width(), img.Height());
+    for (int i = 0; i < count; ++i) {
+        const float x = start + static_cast<float>(i) * 64;
+        dashes.Fill(sdf::Segment({x + 3, y}, {x + 37, y}, 3), Hex(0xFF3B30));
+    }
+    Image glow = dashes;
+    glow.Blur(2);
+    img.Draw(glow, 0, 0, 0.8f);
+    img.Draw(dashes, 0, 0);
+}
+
+// One glass wall of the container, the same all the way up; `innerRight` puts its bright
+// inner edge on the right (the left wall).
+void DrawWall(Image& img, bool innerRight) {
+    const float w = static_cast<float>(img.Width());
+    img.Fill([](V) { return -1e6f; }, [=](V p) {
+        const float t = innerRight ? p.x / w : 1 - p.x / w;  // 0 outside, 1 at the inner edge
+        if (t > 0.93f) return Rgba{1, 1, 1, 1};
+        if (t > 0.86f) return Hex(0x7CC4EC, 0.95f);
+        if (t < 0.08f) return Hex(0x8CCBEE, 0.9f);
+        return Mix(Hex(0xD4EEFF, 0.7f), Hex(0xB3E0FA, 0.85f), t / 0.86f);
+    });
+}
+
+// The glass inside the container: clear in the middle, a little whiter towards the walls,
+// with a faint reflection; the same all the way up. Its outermost columns, under the walls,
+// are solid.
+void DrawGlass(Image& img) {
+    const float w = static_cast<float>(img.Width());
+    img.Fill([](V) { return -1e6f; }, [=](V p) {
+        if (p.x < 2 || p.x > w - 2) return Rgba{1, 1, 1, 1};
+        const float u = p.x / w;
+        const float edge = std::pow(std::fabs(u - 0.5f) * 2, 6.0f);
+        const float shine = std::max(0.0f, 1 - std::fabs(u - 0.14f) / 0.035f);
+        return Rgba{1, 1, 1, 0.3f + 0.35f * edge + 0.25f * shine};
+    });
+}
+
+// The stand the container sits on: a lit lip along the top edge (the floor the balls rest
+// on), then warm wood with a few grain lines, down past the bottom of any screen.
+void DrawBase(Image& img) {
+    const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
+    img.Fill([](V) { return -1e6f; }, paint::Linear({0, 0}, {0, h}, {{0, Hex(0xF0B27A)}, {0.4f, Hex(0xE29A5E)}, {1, Hex(0xCF8247)}}));
+    std::uint32_t seed = 0xBA5Eu;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 9; ++i) {
+        const float y = 40 + next() * (h - 60);
+        const float x0 = next() * w * 0.6f, len = 140 + next() * 360;
+        img.Fill(sdf::Segment({x0, y}, {x0 + len, y + (next() - 0.5f) * 6}, 1.6f), Hex(0xB9703A, 0.22f));
+    }
+    img.Fill([](V p) { return p.y - 22; }, paint::Linear({0, 0}, {0, 22}, {{0, Hex(0xFFE2BC)}, {1, Hex(0xF6BE86)}}));
+    img.Fill([](V p) { return std::fabs(p.y - 3) - 1.5f; }, Rgba{1, 1, 1, 0.9f});
+    img.Fill([](V p) { return std::fabs(p.y - 24) - 2.5f; }, Hex(0xB8692F, 0.8f));
+    Image shade(img.Width(), img.Height());
+    shade.Fill([](V p) { return std::fabs(p.y - 34) - 6; }, Rgba{0.35f, 0.15f, 0, 0.25f});
+    shade.Blur(4);
+    img.Draw(shade, 0, 0);
+}
+
+// A round feature button with its caption on a ribbon below, 128x150.
+void SideIcon(Image& img, Fonts& fonts, Rgba badge, const std::string& caption, const std::function<void(Image&, V)>& glyph) {
+    const V c{64, 58};
+    const Sdf disc = sdf::Circle(c, 52);
+    Shadow(img, disc, Rgba{0.45f, 0.18f, 0, 0.35f}, 3, {0, 3});
+    img.Fill(disc, Rgba{1, 1, 1, 1});
+    img.Fill(sdf::Circle(c, 47), paint::Linear({0, 10}, {0, 106}, {{0, Lighten(badge, 0.25f)}, {1, Darken(badge, 0.1f)}}));
+    Gloss(img, sdf::Ellipse(c + V{0, -24}, 30, 14), 12, 44, 0.3f);
+    glyph(img, c);
+    const Sdf ribbon = sdf::RoundBox({64, 128}, {60, 19}, 19);
+    Shadow(img, ribbon, Rgba{0.4f, 0.1f, 0, 0.3f}, 2, {0, 2});
+    img.Fill(ribbon, paint::Linear({0, 109}, {0, 147}, {{0, Hex(0xF0553F)}, {1, Hex(0xC8302A)}}));
+    img.Fill(sdf::Outline(ribbon, 1.5f), Hex(0xFFD56A, 0.8f));
+    DrawText(img, fonts, caption, {64, 128}, 24, 108, CaptionStyle(Rgba{1, 1, 1, 1}, Hex(0x8E1B16, 0.6f), 1));
+}
+
+void GlyphCalendar(Image& img, Fonts& fonts, V c) {
+    const Sdf page = sdf::RoundBox(c + V{0, 4}, {27, 25}, 7);
+    Shadow(img, page, Rgba{0, 0, 0, 0.25f}, 2, {0, 2});
+    img.Fill(page, Rgba{1, 1, 1, 1});
+    img.Fill(sdf::Intersect(page, [=](V p) { return p.y - (c.y - 8); }), Hex(0xE8413B));
+    for (const float dx : {-12.0f, 12.0f}) img.Fill(sdf::Segment(c + V{dx, -26}, c + V{dx, -16}, 3.2f), Hex(0x5A3A2A));
+    DrawText(img, fonts, "签", c + V{0, 10}, 28, 40, CaptionStyle(Hex(0xE8413B), Rgba{0, 0, 0, 0}, 0));
+}
+
+void GlyphRain(Image& img, Fonts& fonts, V c) {
+    Image packet(60, 80);
+    DrawRedPacket(packet, fonts, Whole(packet));
+    const V spots[] = {{-24, -14}, {18, -22}, {-2, 12}};
+    for (const V s : spots) DrawScaled(img, packet, {c.x + s.x - 14, c.y + s.y - 18, 28, 37});
+    for (const V s : {V{24, 14}, V{-26, 22}}) DrawCoin(img, fonts, {c.x + s.x - 9, c.y + s.y - 9, 18, 18});
+}
+
+void GlyphCart(Image& img, V c) {
+    const Rgba white{1, 1, 1, 1};
+    const Sdf basket = sdf::Grow(sdf::Polygon({c + V{-24, -16}, c + V{30, -16}, c + V{22, 10}, c + V{-17, 10}}), 2);
+    Shadow(img, basket, Rgba{0, 0, 0, 0.22f}, 2, {0, 2});
+    img.Fill(sdf::Segment(c + V{-36, -26}, c + V{-24, -16}, 3.5f), white);
+    img.Fill(basket, white);
+    for (const float x : {-8.0f, 6.0f, 20.0f}) img.Fill(sdf::Segment(c + V{x, -12}, c + V{x - 2, 6}, 1.6f), Hex(0xFF6B9A, 0.7f));
+    img.Fill(sdf::Segment(c + V{-17, 16}, c + V{24, 16}, 2.5f), white);
+    for (const float x : {-12.0f, 16.0f}) img.Fill(sdf::Circle(c + V{x, 25}, 6), white);
+}
+
+void GlyphHammer(Image& img, V c) {
+    const Sdf handle = sdf::Segment(c + V{-22, 26}, c + V{6, -2}, 5);
+    const Sdf head = sdf::RotatedRoundBox(c + V{11, -9}, {22, 11}, 4, 0.785f);
+    Shadow(img, sdf::Union(handle, head), Rgba{0, 0, 0, 0.25f}, 2, {0, 2});
+    img.Fill(handle, paint::Linear(c + V{-22, 26}, c + V{6, -2}, {{0, Hex(0x8B5A2B)}, {1, Hex(0xC08552)}}));
+    img.Fill(head, paint::Linear(c + V{0, -26}, c + V{20, 6}, {{0, Hex(0xF4F6F9)}, {1, Hex(0x9AA3AE)}}));
+    img.Fill(sdf::Outline(head, 1.2f), Hex(0x5C6678, 0.6f));
+    img.Fill(sdf::Star(c + V{-22, -20}, 9, 2.5f, 4, 0), Rgba{1, 1, 1, 0.95f});
+    img.Fill(sdf::Star(c + V{26, 20}, 6, 1.8f, 4, 0), Rgba{1, 1, 1, 0.9f});
+}
+
+// A special-ball button: a rounded pad with the ball and its name, 172x172.
+void DrawSpecialPad(Image& img, Fonts& fonts, bool universal) {
+    const V c{86, 84};
+    const Sdf pad = sdf::RoundBox(c, {82, 80}, 36);
+    const Rgba top = universal ? Hex(0xB987FF) : Hex(0x6F7F9E);
+    const Rgba bottom = universal ? Hex(0x7A48E0) : Hex(0x3A4457);
+    Shadow(img, pad, Rgba{0.3f, 0.1f, 0, 0.4f}, 4, {0, 4});
+    img.Fill(pad, paint::Linear({0, 4}, {0, 164}, {{0, top}, {1, bottom}}));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {78, 76}, 32), 3), Rgba{1, 1, 1, 0.85f});
+    Gloss(img, sdf::RoundBox(c + V{0, -46}, {62, 22}, 22), 10, 70, 0.28f);
+    Image ball(160, 160);
+    if (universal) {
+        DrawUniversal(ball, fonts);
+    } else {
+        DrawGravity(ball, fonts);
+    }
+    DrawScaled(img, ball, {c.x - 50, 14, 100, 100});
+    const Sdf ribbon = sdf::RoundBox({86, 138}, {58, 18}, 18);
+    img.Fill(ribbon, Darken(bottom, 0.35f));
+    DrawText(img, fonts, universal ? "万能球" : "重力球", {86, 138}, 24, 104, CaptionStyle(Rgba{1, 1, 1, 1}, Rgba{0, 0, 0, 0}, 0));
+}
+
+void DrawCountBadge(Image& img) {
+    const V c{28, 28};
+    Shadow(img, sdf::Circle(c, 24), Rgba{0, 0, 0, 0.3f}, 2, {0, 2});
+    img.Fill(sdf::Circle(c, 25), Rgba{1, 1, 1, 1});
+    img.Fill(sdf::Circle(c, 22), paint::Linear({0, 6}, {0, 50}, {{0, Hex(0xFF6A55)}, {1, Hex(0xE0262C)}}));
+}
+
+// The marquee bar: a dark translucent pill with a gold loudspeaker at the left.
+void DrawBroadcast(Image& img) {
+    const Sdf pill = sdf::RoundBox({380, 30}, {378, 28}, 28);
+    img.Fill(pill, Rgba{0.18f, 0.05f, 0.02f, 0.55f});
+    const Sdf horn = sdf::Grow(sdf::Polygon({{22, 24}, {30, 24}, {44, 14}, {44, 46}, {30, 36}, {22, 36}}), 2);
+    img.Fill(horn, Hex(0xFFD23F));
+    img.Fill(sdf::Arc({46, 30}, 10, 3, -0.8f, 0.8f), Hex(0xFFD23F));
+}
+
+// A dark translucent pill with a gold rim behind a short tip.
+void DrawTipsBack(Image& img) {
+    const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
+    const Sdf pill = sdf::RoundBox({w * 0.5f, h * 0.5f}, {w * 0.5f - 2, h * 0.5f - 2}, h * 0.5f - 2);
+    img.Fill(pill, Rgba{0.12f, 0.05f, 0.02f, 0.78f});
+    img.Fill(sdf::Outline(sdf::Grow(pill, -1.5f), 2.5f), Hex(0xFFD56A));
+}
+
+// A plain light card for messages over a dimmed screen.
+void DrawCard(Image& img) {
+    const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
+    const Sdf card = sdf::RoundBox({w * 0.5f, h * 0.5f}, {w * 0.5f - 10, h * 0.5f - 10}, 40);
+    Shadow(img, card, Rgba{0, 0, 0, 0.35f}, 5, {0, 4});
+    img.Fill(card, paint::Linear({0, 0}, {0, h}, {{0, Hex(0xFFFDF7)}, {1, Hex(0xFFF0DA)}}));
+    img.Fill(sdf::Outline(sdf::RoundBox({w * 0.5f, h * 0.5f}, {w * 0.5f - 14, h * 0.5f - 14}, 36), 4), Hex(0xF1CF9E));
+}
+
+// The signal fan, greyed and struck through: no network.
+void DrawNoSignal(Image& img) {
+    const V c{80, 108};
+    const Rgba grey = Hex(0x9AA3AE);
+    for (int i = 0; i < 3; ++i) {
+        img.Fill(sdf::Arc(c, 28 + static_cast<float>(i) * 26, 12, -kPi * 0.75f, -kPi * 0.25f), grey);
+    }
+    img.Fill(sdf::Circle(c, 10), grey);
+    img.Fill(sdf::Segment({34, 18}, {126, 110}, 8), Rgba{1, 1, 1, 1});
+    img.Fill(sdf::Segment({34, 18}, {126, 110}, 5), Hex(0xE8413B));
+}
+
+// The red envelope ornament in a soft gold glow.
+void DrawEnvelopeOrnament(Image& img, Fonts& fonts) {
+    Glow(img, sdf::RoundBox({60, 76}, {40, 54}, 12), Hex(0xFFD23F, 0.75f), 9);
+    DrawRedPacket(img, fonts, {18, 16, 84, 116});
+}
+
 } // namespace
 
 std::vector<Picture> PictureTable() {
@@ -615,6 +955,71 @@ std::vector<Picture> PictureTable() {
                      DrawRays(img, Whole(img), Hex(0xFFC23D, 0.9f));
                      DrawRedPacket(img, fonts, {100, 70, 160, 220});
                  }});
+
+    // The main scene's skin.
+    table.push_back({"Sprites/Board/header", 1080, 320, {}, "HUD band across the top, rounded lower corners", plain(DrawHeader)});
+    table.push_back({"Sprites/Board/level_cash", 220, 84, {}, "level badge with cash features: red pill with a gold coin",
+                 DrawLevelCash});
+    table.push_back({"Sprites/Board/level_next", 64, 64, {}, "gold disc behind the next level", plain(DrawLevelNext)});
+    table.push_back({"Sprites/Board/money", 350, 88, {}, "balance capsule: coin, room for the amount, 提现 tag", DrawMoneyCapsule});
+    table.push_back({"Sprites/Board/btn_03", 500, 96, {}, "0.3 yuan button: red packet and 0.3元, room for a progress bar",
+                 DrawButton03});
+    table.push_back({"Sprites/Board/bar_bg", 230, 26, {}, "progress track of the 0.3 yuan button",
+                 plain([](Image& img) { DrawBar(img, false); })});
+    table.push_back({"Sprites/Board/bar_fill", 230, 26, {}, "progress fill of the 0.3 yuan button (drawn filled)",
+                 plain([](Image& img) { DrawBar(img, true); })});
+    table.push_back({"Sprites/Board/tip_box", 500, 84, {}, "white box for the next-withdrawal text", plain(DrawTipBox)});
+    table.push_back({"Sprites/Board/bubble", 150, 64, {}, "yellow speech bubble: 秒到账", DrawBubble});
+    table.push_back({"Sprites/Board/crown", 56, 44, {}, "gold crown beside the best score", plain(DrawCrown)});
+    table.push_back({"Sprites/Board/drag_bar", 1000, 80, {}, "drag bar: light rail with arrows at both ends", plain(DrawDragBar)});
+    table.push_back({"Sprites/Board/deathline", 1000, 12, {}, "the death line across the container: red dashes",
+                 plain(DrawDeathLineLong)});
+    table.push_back({"Sprites/Board/wall_left", 44, 64, {}, "left glass wall, uniform vertically (stretch it)",
+                 plain([](Image& img) { DrawWall(img, true); })});
+    table.push_back({"Sprites/Board/wall_right", 44, 64, {}, "right glass wall, uniform vertically (stretch it)",
+                 plain([](Image& img) { DrawWall(img, false); })});
+    table.push_back({"Sprites/Board/glass", 1000, 16, {}, "the container's glass, uniform vertically (stretch it)",
+                 plain(DrawGlass)});
+    table.push_back({"Sprites/Board/base", 1080, 460, {}, "wooden stand under the container; its top edge is the floor",
+                 plain(DrawBase)});
+    const std::array<std::uint32_t, 7> iconColours{0xFF8A3D, 0xA66BF2, 0xFFC233, 0x3FA7F5, 0x34C759, 0xFF6B9A, 0x5BC0F8};
+    auto sideIcon = [](const char* caption, std::uint32_t colour, std::function<void(Image&, Fonts&, V)> glyph) {
+        return [=](Image& img, Fonts& fonts) {
+            SideIcon(img, fonts, Hex(colour), caption, [&](Image& target, V c) { glyph(target, fonts, c); });
+        };
+    };
+    table.push_back({"Sprites/Board/icon_sign", 128, 150, {}, "feature button: calendar, 签到",
+                 sideIcon("签到", iconColours[0], GlyphCalendar)});
+    table.push_back({"Sprites/Board/icon_egg", 128, 150, {}, "feature button: golden egg, 砸金蛋",
+                 sideIcon("砸金蛋", iconColours[1], [](Image& img, Fonts&, V c) {
+                     Image egg(160, 200);
+                     DrawEgg(egg);
+                     DrawScaled(img, egg, {c.x - 30, c.y - 38, 60, 75});
+                 })});
+    table.push_back({"Sprites/Board/icon_rain", 128, 150, {}, "feature button: falling red packets, 红包雨",
+                 sideIcon("红包雨", iconColours[2], GlyphRain)});
+    table.push_back({"Sprites/Board/icon_phone", 128, 150, {}, "feature button: smartphone, 抽手机",
+                 sideIcon("抽手机", iconColours[3], [](Image& img, Fonts&, V c) { DrawPhone(img, {c.x - 21, c.y - 36, 42, 72}); })});
+    table.push_back({"Sprites/Board/icon_newbie", 128, 150, {}, "feature button: gift box, 新手福利",
+                 sideIcon("新手福利", iconColours[4], [](Image& img, Fonts&, V c) {
+                     Image gift(128, 128);
+                     DrawGift(gift);
+                     DrawScaled(img, gift, {c.x - 38, c.y - 40, 76, 76});
+                 })});
+    table.push_back({"Sprites/Board/icon_cart", 128, 150, {}, "feature button: shopping cart, 逛一逛",
+                 sideIcon("逛一逛", iconColours[5], [](Image& img, Fonts&, V c) { GlyphCart(img, c); })});
+    table.push_back({"Sprites/Board/icon_remove", 128, 150, {}, "removal tool: hammer, 消除",
+                 sideIcon("消除", iconColours[6], [](Image& img, Fonts&, V c) { GlyphHammer(img, c); })});
+    table.push_back({"Sprites/Board/pad_universal", 172, 172, {}, "universal ball button: violet pad, 万能球",
+                 [](Image& img, Fonts& fonts) { DrawSpecialPad(img, fonts, true); }});
+    table.push_back({"Sprites/Board/pad_gravity", 172, 172, {}, "gravity ball button: steel pad, 重力球",
+                 [](Image& img, Fonts& fonts) { DrawSpecialPad(img, fonts, false); }});
+    table.push_back({"Sprites/Board/badge", 56, 56, {}, "red count badge", plain(DrawCountBadge)});
+    table.push_back({"Sprites/Board/broadcast", 760, 60, {}, "marquee bar with a loudspeaker", plain(DrawBroadcast)});
+    table.push_back({"Sprites/Board/tips_bg", 640, 96, {}, "dark pill behind a short tip", plain(DrawTipsBack)});
+    table.push_back({"Sprites/Board/card", 760, 420, {}, "light message card", plain(DrawCard)});
+    table.push_back({"Sprites/Board/no_signal", 160, 130, {}, "signal fan struck through: offline", plain(DrawNoSignal)});
+    table.push_back({"Sprites/Board/red_envelope", 120, 150, {}, "red envelope ornament in a gold glow", DrawEnvelopeOrnament});
     return table;
 }
 

@@ -2,6 +2,8 @@
 // on top, drawn headless and compared with its golden picture.
 #include "board/BoardComponents.h"
 #include "board/Config.h"
+#include "device/DeviceComponents.h"
+#include "economy/EconomyComponents.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Template.h"
@@ -49,6 +51,8 @@ TEST(StartSceneGolden, PanelOverTranslucentMaskWithAToast) {
     RegisterViewComponents();
     RegisterShellBaseComponents();
     RegisterBoardComponents();
+    RegisterDeviceComponents();
+    RegisterEconomyComponents();
     zp::RegisterAudioComponents();
 
     zp::RuntimeOptions o;

@@ -143,7 +143,7 @@ TEST_F(ViewBaseTest, WithoutASkinPathAnEmptySkinIsMadeWithUnitPose) {
 }
 
 TEST_F(ViewBaseTest, ASkinTemplateIsInstantiatedUncachedAndItsButtonsWired) {
-    Build("Scene/Scene_Main");
+    Build("TestScene/Scene_Main");
     view->Init();
     ASSERT_NE(view->skin(), nullptr);
     EXPECT_EQ(view->skin()->Name(), "Scene_Main(Clone)");
@@ -151,7 +151,7 @@ TEST_F(ViewBaseTest, ASkinTemplateIsInstantiatedUncachedAndItsButtonsWired) {
     ASSERT_NE(back, nullptr);
     back->Press();
     EXPECT_TRUE(Noted("OnClick:Btn_Back"));
-    EXPECT_EQ(ResourceMgr::GetInstance()->hashtable.count("Scene/Scene_Main"), 0u) << "skins are not cached";
+    EXPECT_EQ(ResourceMgr::GetInstance()->hashtable.count("TestScene/Scene_Main"), 0u) << "skins are not cached";
 }
 
 TEST_F(ViewBaseTest, AMissingSkinTemplateLeavesTheViewWithoutSkinButWired) {

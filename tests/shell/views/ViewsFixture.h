@@ -32,7 +32,7 @@ inline bool Noted(const std::string& what) {
     return std::find(j.begin(), j.end(), what) != j.end();
 }
 
-// A scene that notes every hook as "<Name>.<hook>", with the skin "Scene/<Name>".
+// A scene that notes every hook as "<Name>.<hook>", with the skin "TestScene/<Name>".
 template <SceneType Kind>
 class TestScene : public SceneBase {
 public:
@@ -45,7 +45,7 @@ public:
     }
     void OnInitSkinFront() override {
         SceneBase::OnInitSkinFront();
-        SetMainSkinPath(std::string("Scene/") + SceneTypeName(Kind));
+        SetMainSkinPath(std::string("TestScene/") + SceneTypeName(Kind));
         Note(Tag("OnInitSkinFront"));
     }
     void OnInitSkin() override {

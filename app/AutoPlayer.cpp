@@ -1,0 +1,125 @@
+#include "app/AutoPlayer.h"
+
+#include "board/ClassSphere.h"
+#include "board/Scene_Main.h"
+#include "shell/panels/PanelBase.h"
+#include "shell/panels/PanelMgr.h"
+#include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
+#include "platform/ui/Camera.h"
+#include "platform/ui/PointerInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace demo {
+namespace {
+
+constexpr int kHoldFrames = 3;         // frames the pointer is held before the release
+constexpr int kCooldownFrames = 24;    // frames between two moves, a little over the drop pace
+constexpr int kDialogSettleFrames = 45;  // let a dialog finish opening before tapping it
+
+zp::Node* ActiveChild(zp::Node* root, std::string_view name) {
+    zp::Node* node = root ? root->Find(name) : nullptr;
+    return node && node->ActiveInHierarchy() ? node : nullptr;
+}
+
+} // namespace
+
+AutoPlayer::AutoPlayer(std::uint64_t seed) : m_random(seed) {}
+
+void AutoPlayer::Poll(zp::PointerInput& pointer, zp::Runtime& runtime) {
+    if (m_cooldown > 0) {
+        --m_cooldown;
+        return;
+    }
+    switch (m_step) {
+    case Step::Idle:
+        if (PlanDialogTap(runtime)) {
+            pointer.Down({m_screenX, m_screenY});
+            m_step = Step::Tapping;
+        } else if (PlanDrop(runtime)) {
+            pointer.Down({m_screenX, m_screenY});
+            m_holdFrames = kHoldFrames;
+            m_step = Step::Holding;
+        }
+        break;
+    case Step::Holding:
+        pointer.Move({m_screenX, m_screenY});
+        if (--m_holdFrames <= 0) {
+            pointer.Up({m_screenX, m_screenY});
+            ++m_drops;
+            m_step = Step::Idle;
+            m_cooldown = kCooldownFrames;
+        }
+        break;
+    case Step::Tapping:
+        pointer.Up({m_screenX, m_screenY});
+        ++m_dialogTaps;
+        m_step = Step::Idle;
+        m_cooldown = kCooldownFrames;
+        break;
+    }
+}
+
+bool AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
+    PanelMgr* panels = PanelMgr::GetInstance();
+    zp::Camera* camera = zp::Camera::Main(runtime);
+    if (!panels || !camera) return false;
+    for (const auto& [name, ref] : panels->panels) {
+        PanelBase* panel = ref.Get();
+        if (!panel || !panel->GetNode()->ActiveInHierarchy()) continue;
+        // Wait for the opening animation, so the tap lands on the button's final place.
+        if (panel->GetNode()->LocalScale().x < 0.999f) {
+            m_cooldown = kDialogSettleFrames;
+            return false;
+        }
+        zp::Node* button = ActiveChild(panel->GetNode(), "Btn_Lose_Continue");
+        if (!button) button = ActiveChild(panel->GetNode(), "Btn_Continue");
+        if (!button) button = ActiveChild(panel->GetNode(), "Btn_Close");
+        if (!button) continue;
+        const zp::Vec3 screen = camera->WorldToScreenPoint(button->WorldPosition());
+        m_screenX = screen.x;
+        m_screenY = screen.y;
+        return true;
+    }
+    return false;
+}
+
+bool AutoPlayer::PlanDrop(zp::Runtime& runtime) {
+    Scene_Main* scene = Scene_Main::instacne.Get();
+    zp::Camera* camera = zp::Camera::Main(runtime);
+    if (!scene || !camera || Scene_Main::isOpenCreatMerge || scene->isNetwork) return false;
+    if (scene->utime < 0.3f) return false;
+    ClassSphere* waiting = scene->WaitingBall();
+    zp::Node* container = scene->m_SphereParent.Get();
+    if (!waiting || !container) return false;
+
+    // The container's inner span in world units, less the waiting ball's radius.
+    const zp::Vec2 size = container->RectSize();
+    const zp::Vec3 centre = container->WorldPosition();
+    const float radius = waiting->GetNode()->RectSize().x * 0.5f;
+    const float left = centre.x - size.x * 0.5f + radius;
+    const float right = centre.x + size.x * 0.5f - radius;
+    if (right <= left) return false;
+
+    float targetX = m_random.Range(left, right);
+    float bestY = -1e9f;
+    for (zp::Node* child : container->Children()) {
+        auto* ball = child->GetComponent<ClassSphere>();
+        if (!ball || child->IsDestroying() || ball->SphereNum() != waiting->SphereNum()) continue;
+        const zp::Vec3 place = child->WorldPosition();
+        if (place.y > bestY) {
+            bestY = place.y;
+            targetX = std::clamp(place.x + m_random.Range(-12.0f, 12.0f), left, right);
+        }
+    }
+    // The press goes to the middle of the container, clear of the side buttons: holding
+    // anywhere moves the waiting ball.
+    const zp::Vec3 screen = camera->WorldToScreenPoint({targetX, centre.y, 0});
+    m_screenX = screen.x;
+    m_screenY = screen.y;
+    return true;
+}
+
+} // namespace demo

@@ -1,0 +1,96 @@
+// One run of the game, in-process: the data folder, build settings, preference store and the
+// outside services; the runtime with its UI, audio and renderer; the start scene and the
+// board. The program runs it in a window or headless; scenario tests drive it frame by frame.
+#pragma once
+
+#include "app/AutoPlayer.h"
+#include "app/RunStats.h"
+
+#include "platform/core/Runtime.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/store/PlayerPrefs.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace zp {
+class UiSystem;
+class RenderSystem;
+namespace sdk {
+class AttributionService;
+class NativeBridge;
+class DesktopNativeBridge;
+} // namespace sdk
+} // namespace zp
+
+namespace demo {
+
+struct GameOptions {
+    // The persistent data folder; empty: the user's default one, or a fresh temporary folder
+    // when `temporaryDataFolder` is set (removed when the game ends).
+    std::filesystem::path dataDir;
+    bool temporaryDataFolder = false;
+    // The build settings file; empty: "config.json" in the data folder.
+    std::filesystem::path config;
+    bool headless = true;
+    bool fixedStep = true;
+    std::uint64_t seed = 1;
+    bool autoplay = false;
+    // Extra resource folders searched after the packaged ones (test fixtures).
+    std::vector<std::filesystem::path> extraResourceRoots;
+};
+
+// Registers every component, template loader, scene and panel of the game (idempotent).
+void RegisterGameComponents();
+
+class Game {
+public:
+    Game(const GameOptions& options, std::ostream& err);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // False when the data folder or the start scene could not be set up (reported on err).
+    bool Ok() const { return m_ok; }
+
+    zp::Runtime& GetRuntime() { return *m_runtime; }
+    zp::UiSystem& Ui();
+    zp::RenderSystem& Renderer();
+    const std::filesystem::path& DataFolder() const { return m_dataFolder; }
+    CountingAnalytics& Analytics() { return *m_analytics; }
+    zp::sdk::DesktopNativeBridge& Native() { return *m_native; }
+    RunStats* Stats() const { return m_stats.Get(); }
+    AutoPlayer* Bot() const { return m_bot; }
+
+    // Opens the board (until the start-up flow does it).
+    void OpenBoard();
+    void RunFrames(int frames);
+    // What the app does when it quits: the board is saved unless the account's data was
+    // just removed.
+    void Quit();
+
+    // The --report summary.
+    nlohmann::ordered_json Report();
+
+private:
+    bool OpenSession(const GameOptions& options, std::ostream& err);
+
+    struct TemporaryFolder;
+    std::unique_ptr<TemporaryFolder> m_temporary;
+    std::filesystem::path m_dataFolder;
+    zp::PreferenceStore m_store;
+    std::unique_ptr<zp::ScopedPlayerPrefs> m_prefs;
+    std::shared_ptr<CountingAnalytics> m_analytics;
+    std::shared_ptr<zp::sdk::AttributionService> m_attribution;
+    std::shared_ptr<zp::sdk::DesktopNativeBridge> m_native;
+    std::unique_ptr<zp::Runtime> m_runtime;
+    zp::RenderSystem* m_renderer = nullptr;
+    zp::Ref<RunStats> m_stats;
+    AutoPlayer* m_bot = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace demo

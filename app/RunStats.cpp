@@ -1,0 +1,73 @@
+#include "app/RunStats.h"
+
+#include "board/ClassSphere.h"
+#include "board/Config.h"
+#include "platform/core/Node.h"
+
+#include <algorithm>
+
+namespace demo {
+
+int CountingAnalytics::EventsNamed(const std::string& name) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_byName.find(name);
+    return it == m_byName.end() ? 0 : it->second;
+}
+
+void CountingAnalytics::Track(std::string_view name, const zp::sdk::Properties& properties) {
+    ++m_events;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_byName.find(name);
+        if (it == m_byName.end()) it = m_byName.emplace(std::string(name), 0).first;
+        ++it->second;
+    }
+    m_inner->Track(name, properties);
+}
+
+void RunStats::Update() {
+    Attach();
+    CheckEscapes();
+}
+
+void RunStats::Attach() {
+    Config* config = Config::Instance();
+    if (!config) return;
+    if (m_attached && m_hub.Get() == config) return;
+    zp::Ref<RunStats> self(this);
+    config->QQMergaFront.Add([self](int) {
+        if (RunStats* stats = self.Get()) ++stats->merges;
+    });
+    config->RetryEvent.Add([self] {
+        if (RunStats* stats = self.Get()) ++stats->restarts;
+    });
+    m_hub = config;
+    m_attached = true;
+}
+
+void RunStats::CheckEscapes() {
+    Config* config = Config::Instance();
+    zp::Node* container = config ? config->SphereParent.Get() : nullptr;
+    if (!container) return;
+    // The container's rectangle in world units: the playfield inside the walls.
+    const zp::Vec2 min = container->RectMin();
+    const zp::Vec2 max = min + container->RectSize();
+    const zp::Vec3 a = container->TransformPoint({min.x, min.y, 0});
+    const zp::Vec3 b = container->TransformPoint({max.x, max.y, 0});
+    const float left = std::min(a.x, b.x), right = std::max(a.x, b.x), bottom = std::min(a.y, b.y);
+    constexpr float kTolerance = 2;  // canvas units
+    for (zp::Node* child : container->Children()) {
+        if (!child->GetComponent<ClassSphere>()) continue;
+        const zp::Vec3 p = child->WorldPosition();
+        if (p.x >= left - kTolerance && p.x <= right + kTolerance && p.y >= bottom - kTolerance) continue;
+        const bool known = std::any_of(m_escapedBalls.begin(), m_escapedBalls.end(),
+                                       [child](const zp::Ref<zp::Node>& n) { return n.Get() == child; });
+        if (known) continue;
+        m_escapedBalls.emplace_back(child);
+        ++escaped;
+    }
+    // Forget the balls that are gone, so a new node at a reused address counts afresh.
+    std::erase_if(m_escapedBalls, [](const zp::Ref<zp::Node>& n) { return !n.Get(); });
+}
+
+} // namespace demo

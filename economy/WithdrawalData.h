@@ -1,0 +1,94 @@
+// The withdrawal-related state: preference-store counters and user fields (static
+// operations), and what the backend last told this run (active days, tier withdrawals,
+// tier table, openid). The component of the start scene registers itself as the instance.
+#pragma once
+
+#include "backend/TaskRecords.h"
+#include "shell/base/Singleton.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class WithdrawalData : public SingletonGetMono<WithdrawalData> {
+public:
+    // --- preference keys ---
+    static constexpr const char* UESR_MONEY = "uesr_money";
+    static constexpr const char* LOOKRV_NUMBER = "lookrv_number";
+    static constexpr const char* CONTINUITY_DAY = "continuity_day";
+    static constexpr const char* CONTINUITY_RED = "continuity_red";
+    static constexpr const char* CONTINUITY_All_RED = "continuity_all_red";
+    static constexpr const char* CONTINUITY_DAY_MIN = "continuity_day_min";
+    static constexpr const char* CONTINUITY_DAY_MIN_RED = "continuity_day_min_red";
+    static constexpr const char* USER_ID = "user_id";
+    static constexpr const char* USER_NAME = "user_name";
+    static constexpr const char* USER_IMAGE = "user_image";
+    static constexpr const char* USER_03_RV_NUM = "user_03_rv_num";
+    static constexpr const char* WXOPENID = "mwxopenid";
+    static constexpr const char* KEY_CONFIG_EVERY_TASK = "key_config_every_task";
+
+    // --- keys of the backend's per-user key-value store ---
+    static constexpr const char* KEY_USER_DAY = "key_user_day";
+    static constexpr const char* KEY_PROGRESS_TASK = "key_progress_task";
+    static constexpr const char* KEY_WITHDRAW_SUCCESS_STATUS = "key_withdraw_success_staus";
+
+    // --- what the backend told this run (not persisted) ---
+    // Active days as last returned by the backend.
+    static inline int ActivityDayNumber = 0;
+    // Tier withdrawals that succeeded (status 2) or are being processed (status 1).
+    static inline std::vector<WithDrawResponseData> BigmySuccessAndIn;
+    // Tier table by the tier amount with one decimal ("0.3", "100.0", ...).
+    static inline std::map<std::string, Withdrawal> myConfigTask;
+    // WeChat openid from the login; empty while WeChat is not bound.
+    static inline std::string openId;
+
+    // --- balance ---
+    // The player's balance (the local player state's, two decimals).
+    static float GetUserMoney();
+    // After a tier withdrawal: the balance left, under "uesr_money" (nothing reads it).
+    static void ModifyMoney(float money);
+    // At login: the backend's balance becomes the local one, as it is (no rounding, no
+    // notification).
+    static void SetUserMoney(float money);
+
+    // --- user ---
+    static int GetUserId();
+    static void SetUserID(int id);
+    static std::string GetUserName();
+    static void SetUserName(const std::string& name);
+    static std::string GetUserImage();
+    static void SetUserImage(const std::string& url);
+    static std::string GetwxOpenid();
+    static void SetwxOpenid(const std::string& openid);
+
+    // --- the 0.3 yuan withdrawal ---
+    // Rewarded videos it needs; 1 until the first video fixes it.
+    static int Get03RvNum();
+    // Stores the quota only when none was ever stored.
+    static void Set03RvNum(int num);
+    static int GetLookRvNumber();
+    // One more rewarded video watched to the end; the board's withdraw hand hears the new
+    // count through ShowHandeImg of Config.
+    static void AddLookRvNumber();
+
+    // --- red packets and active days ---
+    static int GetContinuityRed();
+    static void AddContinuityRed();
+    static void SetContinuityRed(int num);
+    static void EmptyRed();
+    static int GetAllRed();
+    static void AddAllRed();
+    // The active-day count of the backend (ActivityDayNumber).
+    static int GetContinuityDay();
+    static void SetContinuityDay(int day);
+    static int GetMinContinuityDay();
+    static void SetMinContinuityDay(int day);
+    static void AddMinContinuityDay();
+    static int GetContinuityDay_min_red();
+    static void SetContinuityDay_min_red(int num);
+    static void AddContinuityDay_min_red();
+
+    // The newbie-task configuration text as the backend sent it.
+    static void setConfigEveryTask(const std::string& text);
+    static std::string getConfigEveryTask();
+};

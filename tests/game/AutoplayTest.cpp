@@ -1,0 +1,40 @@
+// The --autoplay bot plays whole games: it drops, merges, loses and restarts, the same way
+// for the same seed.
+#include "tests/game/GameFixture.h"
+
+#include "shell/panels/PanelMgr.h"
+
+namespace gametest {
+namespace {
+
+class AutoplayTest : public GameTest {
+protected:
+    nlohmann::ordered_json Play(std::uint64_t seed, int frames) {
+        ClassSphere::sphereQueue.clear();
+        Scene_Main::isOpenCreatMerge = false;
+        zp::sdk::NetworkMonitor::Force(true);
+        demo::GameOptions options;
+        options.temporaryDataFolder = true;
+        options.seed = seed;
+        options.autoplay = true;
+        demo::Game bot(options, err);
+        EXPECT_TRUE(bot.Ok()) << err.str();
+        bot.OpenBoard();
+        bot.RunFrames(frames);
+        bot.Quit();
+        return bot.Report();
+    }
+};
+
+TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
+    const auto first = Play(7, 30000);
+    EXPECT_EQ(first["scene"], "Scene_Main");
+    EXPECT_GT(first["merges"].get<int>(), 20);
+    EXPECT_GE(first["gamesLost"].get<int>(), 1);
+    EXPECT_GE(first["restarts"].get<int>(), 1);
+    EXPECT_EQ(first["escaped"].get<int>(), 0);
+    EXPECT_EQ(Play(7, 30000), first);
+}
+
+} // namespace
+} // namespace gametest

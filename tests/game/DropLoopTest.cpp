@@ -1,0 +1,158 @@
+// The drop loop: dragging, the drop pace, the next ball, the failure sequence, restart and
+// the network check.
+#include "tests/game/GameFixture.h"
+
+#include "platform/physics/Collider2D.h"
+#include "platform/sdk/AnalyticsService.h"
+#include "platform/ui/Text.h"
+#include "shell/panels/PanelMgr.h"
+#include "state/DataManager.h"
+
+namespace gametest {
+namespace {
+
+class DropLoopTest : public GameTest {
+protected:
+    void SetUp() override { StartGame(); }
+};
+
+TEST_F(DropLoopTest, HoldingMovesTheWaitingBallAndReleasingDropsIt) {
+    ClassSphere* waiting = Board()->WaitingBall();
+    ASSERT_NE(waiting, nullptr);
+    waiting->SetSphereNum(2);
+    const zp::Vec3 target = Container()->TransformPoint({-200, 0, 0});
+    const float startY = waiting->GetNode()->WorldPosition().y;
+    // Held anywhere on the screen: the ball follows the pointer's x only.
+    feed.queued.push_back({zp::PointerEvent::Type::Down, ScreenOf({target.x, 100, 0})});
+    Run(2);
+    EXPECT_NEAR(waiting->GetNode()->WorldPosition().x, target.x, 1.0f);
+    EXPECT_FLOAT_EQ(waiting->GetNode()->WorldPosition().y, startY);
+    EXPECT_EQ(Board()->WaitingBall(), waiting);
+
+    feed.queued.push_back({zp::PointerEvent::Type::Up, ScreenOf({target.x, 100, 0})});
+    Run(1);
+    EXPECT_EQ(Board()->WaitingBall(), nullptr);
+    EXPECT_EQ(waiting->GetNode()->Parent(), Container());
+    EXPECT_TRUE(waiting->GetNode()->GetComponent<zp::CircleCollider2D>()->Enabled());
+    EXPECT_FALSE(Board()->BorderDeath->ActiveSelf());
+    const zp::Vec2 v = waiting->GetNode()->GetComponent<zp::Rigidbody2D>()->Velocity();
+    EXPECT_FLOAT_EQ(v.y, -8.0f);
+    EXPECT_EQ(v.x, 0.0f);
+}
+
+TEST_F(DropLoopTest, DropsKeepTheirPaceAndTheNextBallComesASecondLater) {
+    DropAt(0);
+    EXPECT_EQ(Balls().size(), 1u);
+    const float dropped = Now();
+    // 0.2 s later: the second release is ignored (and no ball waits anyway).
+    RunSeconds(0.2f - 4.0f / 60);
+    DropAt(100);
+    EXPECT_EQ(Balls().size(), 1u);
+    ASSERT_TRUE(RunUntil([&] { return Board()->WaitingBall() != nullptr; }, 2));
+    EXPECT_NEAR(Now() - dropped, 1.0f, 2.0f / 60);
+    EXPECT_TRUE(Board()->BorderDeath->ActiveSelf());
+    DropAt(100);
+    EXPECT_EQ(Balls().size(), 2u);
+}
+
+TEST_F(DropLoopTest, LosingExplodesTheBoardBallByBallThenOpensTheLoseView) {
+    const float values[] = {2, 4, 8, 16, 32};
+    float x = -HalfWidth() + 60;
+    for (float v : values) {
+        PlaceOnFloor(v, x);
+        x += 200;
+    }
+    RunSeconds(0.5f);
+    DataManager::setScore(0);
+    const int failedBefore = game->Analytics().EventsNamed("game_failed");
+
+    // A ball at the death line ends the game.
+    zp::Node* line = Board()->BorderDeath.Get();
+    const zp::Vec3 local = Container()->InverseTransformPoint(line->WorldPosition());
+    zp::Ref<ClassSphere> culprit = PlaceBall(2, -HalfWidth() + 60, local.y);
+    Run(2);
+    EXPECT_TRUE(!culprit.Get() || culprit->GetNode()->IsDestroying());
+    EXPECT_TRUE(Scene_Main::isOpenCreatMerge || !Board()->Boom.empty() || Board()->isOpenBoom);
+
+    std::vector<float> explodedAt;
+    std::size_t left = Balls().size();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const std::size_t now = Balls().size();
+            if (now < left) explodedAt.push_back(Now());
+            left = now;
+            return now == 0;
+        },
+        5));
+    ASSERT_EQ(explodedAt.size(), 5u);
+    for (std::size_t i = 1; i < explodedAt.size(); ++i) EXPECT_NEAR(explodedAt[i] - explodedAt[i - 1], 0.2f + 1.0f / 60, 1.5f / 60);
+    EXPECT_EQ(DataManager::getScore(), 1 + 2 + 3 + 4 + 5);
+    RunSeconds(1);
+    EXPECT_EQ(game->Analytics().EventsNamed("game_failed"), failedBefore + 1);
+    EXPECT_TRUE(PanelMgr::GetInstance()->panels.contains(PanelName::Panel_PassCheckpoint));
+    // The board stays blocked under the lose view, even though the last queued ball was
+    // the one that touched the line.
+    EXPECT_TRUE(Scene_Main::isOpenCreatMerge);
+    EXPECT_EQ(Board()->m_Score->text, "15分");
+}
+
+TEST_F(DropLoopTest, RestartClearsBoardAndScoreButKeepsTheWaitingBallAndTheBest) {
+    PlaceOnFloor(8, 0);
+    PlaceOnFloor(32, 300);
+    DataManager::addScore(500);
+    ClassSphere* waiting = Board()->WaitingBall();
+    Hub()->RetryEvent.Invoke();
+    Run(1);
+    EXPECT_TRUE(Balls().empty());
+    EXPECT_EQ(DataManager::getScore(), 0);
+    EXPECT_EQ(DataManager::getMaxScore(), 500);
+    EXPECT_TRUE(DataManager::getSphereInfo().empty());
+    EXPECT_EQ(Board()->WaitingBall(), waiting);
+    EXPECT_TRUE(Pool()->MergeEvents.empty());
+    // The best score is passed only by a higher score.
+    DataManager::addScore(503);
+    EXPECT_EQ(DataManager::getMaxScore(), 503);
+}
+
+TEST_F(DropLoopTest, OfflineBlocksInputShowsTheOverlayAndRepeatsTheToast) {
+    zp::sdk::NetworkMonitor::Force(false);
+    RunSeconds(10.1f);
+    EXPECT_TRUE(Board()->isNetwork);
+    EXPECT_TRUE(Board()->m_NONetwork->ActiveSelf());
+    ClassSphere* waiting = Board()->WaitingBall();
+    DropAt(0);
+    EXPECT_EQ(Board()->WaitingBall(), waiting);
+    EXPECT_TRUE(Balls().empty());
+
+    zp::sdk::NetworkMonitor::Force(true);
+    RunSeconds(10);
+    EXPECT_FALSE(Board()->isNetwork);
+    EXPECT_FALSE(Board()->m_NONetwork->ActiveSelf());
+    DropAt(0);
+    EXPECT_EQ(Balls().size(), 1u);
+}
+
+} // namespace
+} // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(DropLoopTest, RestartFromTheLoseViewStartsAFreshGame) {
+    PlaceOnFloor(8, 0);
+    RunSeconds(0.3f);
+    const zp::Vec3 line = Container()->InverseTransformPoint(Board()->BorderDeath->WorldPosition());
+    PlaceBall(2, -300, line.y);
+    ASSERT_TRUE(RunUntil([&] { return FindNode("Btn_Lose_Continue") != nullptr; }, 3));
+    // Tapped at once, while the last explosion still runs.
+    Tap(FindNode("Btn_Lose_Continue"));
+    RunSeconds(0.1f);
+    EXPECT_FALSE(PanelMgr::GetInstance()->panels.contains(PanelName::Panel_PassCheckpoint));
+    EXPECT_FALSE(Scene_Main::isOpenCreatMerge);
+    RunSeconds(3);
+    EXPECT_EQ(game->Analytics().EventsNamed("game_failed"), 1);
+    EXPECT_NE(Board()->WaitingBall(), nullptr);
+}
+
+} // namespace
+} // namespace gametest

@@ -1,0 +1,175 @@
+// Scenario tests run the real game in-process and headless: a temporary data folder, fixed
+// 1/60 s frames, seeded randomness, the pointer fed by the test, the recording stand-ins of
+// the outside services. Helpers step frames, tap nodes by name, drop and place balls.
+#pragma once
+
+#include "app/Game.h"
+#include "board/ClassSphere.h"
+#include "board/Config.h"
+#include "board/ObjectPool.h"
+#include "board/Scene_Main.h"
+#include "platform/core/Node.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/physics/Rigidbody2D.h"
+#include "platform/sdk/NetworkMonitor.h"
+#include "platform/ui/Camera.h"
+#include "platform/ui/UiSystem.h"
+#include "tests/store/TempFolder.h"
+#include "tests/ui/UiFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gametest {
+
+class GameTest : public ::testing::Test {
+protected:
+    zp::test::TempFolder folder;
+    std::unique_ptr<demo::Game> game;
+    zp::test::FeedInput feed;
+    std::ostringstream err;
+
+    // Starts the game on `folder`; with `openBoard` it goes straight to the board.
+    void StartGame(bool openBoard = true, std::uint64_t seed = 7) {
+        ClassSphere::sphereQueue.clear();
+        Scene_Main::isOpenCreatMerge = false;
+        Scene_Main::isRemoveClassSphere = false;
+        // The board's network check asks the machine; tests decide.
+        zp::sdk::NetworkMonitor::Force(true);
+        demo::GameOptions options;
+        options.dataDir = folder.Path();
+        options.seed = seed;
+        game = std::make_unique<demo::Game>(options, err);
+        ASSERT_TRUE(game->Ok()) << err.str();
+        game->Ui().AddInputSource(&feed);
+        if (openBoard) {
+            game->OpenBoard();
+            Run(2);
+            ASSERT_NE(Board(), nullptr);
+        }
+    }
+    // Quits like the app does and ends the run (the folder stays for a second start).
+    void StopGame(bool save = true) {
+        if (!game) return;
+        if (save) game->Quit();
+        game->Ui().RemoveInputSource(&feed);
+        game.reset();
+    }
+    void TearDown() override {
+        StopGame(false);
+        zp::sdk::NetworkMonitor::Force(std::nullopt);
+    }
+
+    // Plays of a clip ("02") since the run started.
+    int Plays(std::string_view clip) { return zp::AudioSystem::Of(Rt()).CountPlays(clip); }
+
+    // Events of the board's hub, with the time they came.
+    struct Merges {
+        std::vector<std::pair<int, float>> fronts;
+        std::vector<float> dones;
+    };
+    Merges& WatchMerges() {
+        zp::Runtime* rt = &Rt();
+        Hub()->QQMergaFront.Add([this, rt](int fen) { m_merges.fronts.emplace_back(fen, rt->Time().time); });
+        Hub()->QQMergaDone.Add([this, rt] { m_merges.dones.push_back(rt->Time().time); });
+        return m_merges;
+    }
+    // Runs until `done` holds or `seconds` passed; whether it held.
+    template <class F>
+    bool RunUntil(F done, float seconds) {
+        const int frames = static_cast<int>(seconds * 60);
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            Run(1);
+        }
+        return done();
+    }
+    std::vector<float> Values() {
+        std::vector<float> out;
+        for (ClassSphere* ball : Balls()) out.push_back(ball->SphereNum());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    Merges m_merges;
+public:
+
+    zp::Runtime& Rt() { return game->GetRuntime(); }
+    Scene_Main* Board() { return Scene_Main::instacne.Get(); }
+    Config* Hub() { return Config::Instance(); }
+    ObjectPool* Pool() { return ObjectPool::Instance(); }
+    zp::Node* Container() { return Board()->m_SphereParent.Get(); }
+
+    void Run(int frames) { game->RunFrames(frames); }
+    void RunSeconds(float seconds) { Run(static_cast<int>(std::lround(seconds * 60))); }
+    float Now() { return Rt().Time().time; }
+
+    // The balls in the container, oldest attachment first.
+    std::vector<ClassSphere*> Balls() {
+        std::vector<ClassSphere*> out;
+        for (zp::Node* child : Container()->Children()) {
+            auto* ball = child->GetComponent<ClassSphere>();
+            if (ball && !child->IsDestroying()) out.push_back(ball);
+        }
+        return out;
+    }
+
+    // The container's floor and side walls, in its own anchored coordinates.
+    float Floor() { return -Container()->RectSize().y * 0.5f; }
+    float HalfWidth() { return Container()->RectSize().x * 0.5f; }
+
+    // A numbered ball in play at an anchored spot of the container, falling freely.
+    ClassSphere* PlaceBall(double value, float x, float y) {
+        ClassSphere* ball = Hub()->CreateSphere(Container(), value, {x, y}, ClassSphere::Type::nomal);
+        if (!ball) return nullptr;
+        ball->GetNode()->GetComponent<zp::Rigidbody2D>()->SetConstraints(zp::RigidbodyConstraints2D::None);
+        return ball;
+    }
+    // A ball resting on the floor at x.
+    ClassSphere* PlaceOnFloor(double value, float x) {
+        const float radius = ClassSphere::whs[ClassSphere::TableIndex(static_cast<float>(value))] * 0.5f;
+        return PlaceBall(value, x, Floor() + radius + 1);
+    }
+
+    zp::Vec2 ScreenOf(zp::Vec3 world) {
+        const zp::Vec3 s = zp::Camera::Main(Rt())->WorldToScreenPoint(world);
+        return {s.x, s.y};
+    }
+    // Press, hold at the container's anchored x for a few frames, release: one drop.
+    void DropAt(float containerX) {
+        const zp::Vec3 world = Container()->TransformPoint({containerX, 0, 0});
+        const zp::Vec3 bar = Board()->m_Btn_DragArea->WorldPosition();
+        const zp::Vec2 screen = ScreenOf({world.x, bar.y, 0});
+        feed.queued.push_back({zp::PointerEvent::Type::Down, screen});
+        Run(1);
+        feed.queued.push_back({zp::PointerEvent::Type::Move, screen});
+        Run(2);
+        feed.queued.push_back({zp::PointerEvent::Type::Up, screen});
+        Run(1);
+    }
+    // A tap on the node's centre through the pointer.
+    void Tap(zp::Node* node) {
+        ASSERT_NE(node, nullptr);
+        const zp::Vec2 screen = ScreenOf(node->WorldPosition());
+        feed.queued.push_back({zp::PointerEvent::Type::Down, screen});
+        Run(1);
+        feed.queued.push_back({zp::PointerEvent::Type::Up, screen});
+        Run(1);
+    }
+    zp::Node* FindNode(std::string_view name) {
+        for (zp::Node* root : Rt().Roots()) {
+            if (zp::Node* found = root->Find(name)) return found;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace gametest

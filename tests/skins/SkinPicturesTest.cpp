@@ -1,0 +1,150 @@
+// The templates drawn with the build's pictures and font: every picture they name exists,
+// the ball's label fits its smallest size, and headless screenshots of the board scene at
+// both canvas heights, written next to the test program: scene_main_<height>.png as the
+// skin loads, _play.png with balls on the board, _extras.png with the occasional parts shown
+// and _offline.png under the offline overlay.
+#include "tests/skins/SkinFixture.h"
+
+#include "platform/render/Bitmap.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ParticleSystem.h"
+#include "platform/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace skinstest {
+namespace {
+
+constexpr std::array<int, 11> kDiameters = {78, 116, 162, 178, 226, 272, 296, 378, 456, 546, 602};
+
+bool HaveFont() { return !zp::SdlGraphics::FindDefaultFont().empty(); }
+
+// Every picture path a subtree names: images and particles.
+std::vector<std::string> PicturesOf(zp::Node* root) {
+    std::vector<std::string> paths;
+    Walk(root, [&](zp::Node* n) {
+        for (auto* img : n->GetComponents<zp::Image>()) {
+            if (!img->Sprite().empty()) paths.push_back(img->Sprite());
+        }
+        for (auto* p : n->GetComponents<zp::ParticleSystem>()) {
+            if (!p->sprite.empty()) paths.push_back(p->sprite);
+        }
+    });
+    return paths;
+}
+
+TEST(SkinPictures, EveryPictureTheTemplatesNameExists) {
+    SkinRun run(1920, true);
+    zp::GraphicsServices* graphics = run.Ui().Graphics();
+    ASSERT_NE(graphics, nullptr);
+    for (const char* path : {"Scene/Scene_Main", "Prefabs/m_Sphere", "Prefabs/FlyNumber"}) {
+        SCOPED_TRACE(path);
+        zp::Node* root = std::string(path).starts_with("Scene/") ? run.LoadSkin(path) : run.LoadPrefab(path);
+        ASSERT_NE(root, nullptr);
+        const std::vector<std::string> pictures = PicturesOf(root);
+        EXPECT_GT(pictures.size(), 3u);
+        for (const std::string& picture : pictures) EXPECT_TRUE(graphics->Sprite(picture).Valid()) << picture;
+    }
+    // The ball's pictures of the values, and the special kinds' pictures the code loads.
+    for (int v = 2; v <= 2048; v *= 2) EXPECT_TRUE(graphics->Sprite("Sprites/Ball/" + std::to_string(v)).Valid()) << v;
+    for (const char* picture : {"universal", "gravity", "ic_home_bt_nowithdraw"}) {
+        EXPECT_TRUE(graphics->Sprite(picture).Valid()) << picture;
+    }
+}
+
+TEST(SkinPictures, TheBallLabelFitsTheLargestValueOnTheSmallestBall) {
+    if (!HaveFont()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
+    SkinRun run(1920, true);
+    zp::Node* ball = run.LoadPrefab("Prefabs/m_Sphere");
+    ASSERT_NE(ball, nullptr);
+    auto* label = ball->FindChild("InfoNum")->GetComponent<zp::Text>();
+    label->text = "2048";
+    EXPECT_LE(label->PreferredWidth(), 78 - 8);
+    EXPECT_GE(label->PreferredWidth(), 78 * 0.5f) << "still readable";
+}
+
+class SceneMainShot : public ::testing::TestWithParam<int> {
+protected:
+    static std::filesystem::path Output(const std::string& name) {
+        return std::filesystem::path(ZEPHYRA_TEST_OUTPUT_DIR) / name;
+    }
+    // The pixel under a canvas point of a frame drawn at 0.5 pixels per unit.
+    static zp::Rgba8 At(const zp::Bitmap& frame, float x, float y, float canvasHeight) {
+        const int px = static_cast<int>((x + 540) * 0.5f);
+        const int py = static_cast<int>((canvasHeight / 2 - y) * 0.5f);
+        return frame.At(px, py);
+    }
+};
+
+TEST_P(SceneMainShot, DrawsTheBoardScene) {
+    if (!HaveFont()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
+    const int height = GetParam();
+    SkinRun run(height, true);
+    zp::Node* skin = run.LoadSkin("Scene/Scene_Main");
+    ASSERT_NE(skin, nullptr);
+    skin->Find("DownBoder")->SetRectSize({438, (static_cast<float>(height) - 1500) / 2});
+    run.Runtime().RunFrames(10);
+    const zp::Bitmap frame = run.Render()->CaptureFrame();
+    ASSERT_EQ(frame.width, 540);
+    ASSERT_EQ(frame.height, height / 2);
+    EXPECT_TRUE(zp::SavePng(frame, Output("scene_main_" + std::to_string(height) + ".png")));
+
+    const float h = static_cast<float>(height);
+    // The orange header at the top, the light glass in the middle, the wooden stand under the floor.
+    const zp::Rgba8 header = At(frame, 130, h / 2 - 6, h);
+    EXPECT_GT(header.r, 220);
+    EXPECT_GT(header.g, 110);
+    EXPECT_LT(header.b, 110);
+    const zp::Rgba8 glass = At(frame, -200, -300, h);
+    EXPECT_GT(glass.r, 230);
+    EXPECT_GT(glass.g, 215);
+    EXPECT_GT(glass.b, 190);
+    const zp::Rgba8 stand = At(frame, -260, -h / 2 + 20, h);
+    EXPECT_GT(stand.r, 180);
+    EXPECT_LT(stand.b, 130);
+    EXPECT_GT(stand.r - stand.b, 60);
+
+    // The same board with balls on it and one waiting under the drag bar, for looking at.
+    zp::Node* field = skin->Find("SphereParent");
+    const std::array<std::pair<zp::Vec2, int>, 9> balls = {{{{-300, -450}, 10}, {{255, -524}, 8}, {{-20, -680}, 3},
+                                                             {{330, -225}, 5}, {{-395, -95}, 2}, {{130, -620}, 1},
+                                                             {{60, -250}, 4}, {{-150, -135}, 0}, {{440, -665}, 0}}};
+    // Balls from the ball template, showing a value the way the ball component does.
+    auto addBall = [](zp::Node* parent, zp::Vec2 at, int index) {
+        const float d = static_cast<float>(kDiameters[static_cast<std::size_t>(index)]);
+        zp::Node* n = zp::Templates::Instantiate("Prefabs/m_Sphere", parent);
+        ASSERT_NE(n, nullptr);
+        n->SetRectSize({d, d});
+        n->SetAnchoredPosition(at);
+        n->GetComponent<zp::Rigidbody2D>()->SetSimulated(false);
+        n->FindChild("BG")->GetComponent<zp::Image>()->SetSprite("Sprites/Ball/" + std::to_string(2 << index));
+        n->FindChild("InfoNum")->GetComponent<zp::Text>()->text = std::to_string(2 << index);
+    };
+    for (const auto& [at, index] : balls) addBall(field, at, index);
+    addBall(skin->Find("Btn_DragArea"), {0, -100}, 2);
+    run.Runtime().RunFrames(2);
+    EXPECT_TRUE(run.Render()->SaveScreenshot(Output("scene_main_" + std::to_string(height) + "_play.png")));
+
+    // What the code switches on now and then: the marquee, the removal tip, the shopping
+    // icon, the hands, an ad badge instead of a count; then the offline overlay over all.
+    for (const char* name : {"broadcast", "RemoveObjTips", "Btn_FlyCart", "Hande_03", "NewpeopHande"}) {
+        skin->Find(name)->SetActive(true);
+    }
+    skin->FindChild("DownBoder/Btn_gravity/Num")->SetActive(false);
+    skin->FindChild("DownBoder/Btn_gravity/Video")->SetActive(true);
+    run.Runtime().RunFrames(2);
+    EXPECT_TRUE(run.Render()->SaveScreenshot(Output("scene_main_" + std::to_string(height) + "_extras.png")));
+    skin->Find("NONetwork")->SetActive(true);
+    run.Runtime().RunFrames(2);
+    EXPECT_TRUE(run.Render()->SaveScreenshot(Output("scene_main_" + std::to_string(height) + "_offline.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(CanvasHeights, SceneMainShot, ::testing::Values(1920, 2400), HeightName);
+
+} // namespace
+} // namespace skinstest
