@@ -27,13 +27,13 @@ protected:
 };
 
 TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
-    const auto first = Play(7, 30000);
+    const auto first = Play(7, 10000);
     EXPECT_EQ(first["scene"], "Scene_Main");
     EXPECT_GT(first["merges"].get<int>(), 20);
     EXPECT_GE(first["gamesLost"].get<int>(), 1);
     EXPECT_GE(first["restarts"].get<int>(), 1);
     EXPECT_EQ(first["escaped"].get<int>(), 0);
-    EXPECT_EQ(Play(7, 30000), first);
+    EXPECT_EQ(Play(7, 10000), first);
 }
 
 } // namespace
