@@ -38,6 +38,10 @@ void AutoPlayer::Poll(zp::PointerInput& pointer, zp::Runtime& runtime) {
         if (PlanDialogTap(runtime)) {
             pointer.Down({m_screenX, m_screenY});
             m_step = Step::Tapping;
+        } else if (PlanBoardTap(runtime)) {
+            pointer.Down({m_screenX, m_screenY});
+            ++m_boardTaps;
+            m_step = Step::Tapping;
         } else if (PlanDrop(runtime)) {
             pointer.Down({m_screenX, m_screenY});
             m_holdFrames = kHoldFrames;
@@ -84,6 +88,45 @@ bool AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
         return true;
     }
     return false;
+}
+
+bool AutoPlayer::AimAt(zp::Runtime& runtime, const zp::Node* node) {
+    zp::Camera* camera = zp::Camera::Main(runtime);
+    if (!camera || !node) return false;
+    const zp::Vec3 screen = camera->WorldToScreenPoint(node->WorldPosition());
+    m_screenX = screen.x;
+    m_screenY = screen.y;
+    return true;
+}
+
+bool AutoPlayer::PlanBoardTap(zp::Runtime& runtime) {
+    Scene_Main* scene = Scene_Main::instacne.Get();
+    if (!scene || Scene_Main::isOpenCreatMerge || scene->isNetwork || scene->utime < 0.3f) return false;
+    zp::Node* container = scene->m_SphereParent.Get();
+    if (Scene_Main::isRemoveClassSphere && container) {
+        // The tool is armed: take out the smallest ball in play.
+        const zp::Node* smallest = nullptr;
+        float value = 0;
+        for (zp::Node* child : container->Children()) {
+            auto* ball = child->GetComponent<ClassSphere>();
+            if (!ball || child->IsDestroying()) continue;
+            if (!smallest || ball->SphereNum() < value) {
+                smallest = child;
+                value = ball->SphereNum();
+            }
+        }
+        return AimAt(runtime, smallest);
+    }
+    ClassSphere* waiting = scene->WaitingBall();
+    if (!waiting || waiting->SphereType() != ClassSphere::Type::nomal || !container || container->ChildCount() < 6) {
+        return false;
+    }
+    // Now and then, and only once the board has some balls to work on.
+    const int roll = m_random.Range(0, 100);
+    const char* button = roll < 3 ? "Btn_universal" : roll < 5 ? "Btn_gravity" : roll < 7 ? "Btn_Retry" : nullptr;
+    if (!button) return false;
+    zp::Node* skin = scene->skin();
+    return AimAt(runtime, skin ? ActiveChild(skin, button) : nullptr);
 }
 
 bool AutoPlayer::PlanDrop(zp::Runtime& runtime) {

@@ -20,6 +20,9 @@
 #include "platform/core/Template.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderSystem.h"
+#include "ads_analytics/AdsComponents.h"
+#include "platform/render/AdOverlay.h"
+#include "platform/sdk/AdMediationLocal.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/AttributionService.h"
 #include "platform/sdk/NativeBridge.h"
@@ -63,7 +66,23 @@ void RegisterGameComponents() {
     RegisterDeviceComponents();
     RegisterEconomyComponents();
     RegisterScreenComponents();
+    RegisterAdsComponents();
 }
+
+namespace {
+
+// Drives the ad stand-in with the frame's time, so that loads and automatic videos fall
+// due on frames, the same frames on every run of a fixed-step game.
+class AdPump final : public RuntimeSystem {
+public:
+    explicit AdPump(std::shared_ptr<sdk::LocalAdMediation> ads) : m_ads(std::move(ads)) {}
+    void OnInput(Runtime& runtime) override { m_ads->Pump(runtime.Time().unscaledTime); }
+
+private:
+    std::shared_ptr<sdk::LocalAdMediation> m_ads;
+};
+
+} // namespace
 
 Game::Game(const GameOptions& options, std::ostream& err) {
     RegisterGameComponents();
@@ -89,6 +108,9 @@ Game::Game(const GameOptions& options, std::ostream& err) {
     render.mode = options.headless ? RenderMode::Headless : RenderMode::Windowed;
     render.clearColor = Color::FromRgba8(24, 20, 30);
     m_renderer = &RenderSystem::Install(*m_runtime, render);
+    // In a window the player watches the ads; headless the stand-in's controller decides.
+    if (!options.headless) m_ads->SetPresenter(AdOverlay::Install(*m_renderer));
+    m_runtime->AddSystem(std::make_unique<AdPump>(m_ads));
 
     if (!Templates::Instantiate("StartScene", nullptr)) {
         err << "zephyra: the start scene could not be loaded\n";
@@ -106,6 +128,7 @@ Game::Game(const GameOptions& options, std::ostream& err) {
 Game::~Game() {
     // The runtime goes first: its components may still report to the services.
     m_runtime.reset();
+    sdk::AdMediation::SetCurrent(nullptr);
     if (SceneMgr::hasInstance()) SceneMgr::GetInstance()->Destroy();
     sdk::AnalyticsService::SetCurrent(nullptr);
     sdk::AttributionService::SetCurrent(nullptr);
@@ -168,6 +191,13 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
     m_native = std::make_shared<sdk::DesktopNativeBridge>(native);
     sdk::NativeBridge::SetCurrent(m_native);
 
+    sdk::LocalAdMediation::Options ads;
+    ads.deterministic = options.headless || options.fixedStep;
+    ads.seed = options.seed;
+    ads.videoSeconds = options.videoSeconds;
+    m_ads = std::make_shared<sdk::LocalAdMediation>(ads);
+    sdk::AdMediation::SetCurrent(m_ads);
+
     // The board reads its record from the first frame on.
     if (!IOperate::Instance().isExistsFile("Config.txt")) DataManager::saveInfo(ClassPlayerInfo{});
     return true;
@@ -208,10 +238,11 @@ nlohmann::ordered_json Game::Report() {
     report["ballsOnBoard"] = balls;
     report["escaped"] = stats ? stats->escaped : 0;
     report["events"] = m_analytics->Events();
-    report["videosShown"] = 0;
-    report["videosGranted"] = 0;
+    report["videosShown"] = m_ads->VideosShown();
+    report["videosGranted"] = m_ads->VideosRewarded();
     report["drops"] = m_bot ? m_bot->Drops() : 0;
     report["restarts"] = stats ? stats->restarts : 0;
+    report["boardTaps"] = m_bot ? m_bot->BoardTaps() : 0;
     return report;
 }
 

@@ -21,6 +21,7 @@ class UiSystem;
 class RenderSystem;
 namespace sdk {
 class AttributionService;
+class LocalAdMediation;
 class NativeBridge;
 class DesktopNativeBridge;
 } // namespace sdk
@@ -33,6 +34,8 @@ struct GameOptions {
     // when `temporaryDataFolder` is set (removed when the game ends).
     std::filesystem::path dataDir;
     bool temporaryDataFolder = false;
+    // How long a rewarded video of the ad stand-in runs when nobody watches (headless).
+    double videoSeconds = 3.0;
     // The build settings file; empty: "config.json" in the data folder.
     std::filesystem::path config;
     bool headless = true;
@@ -62,6 +65,9 @@ public:
     const std::filesystem::path& DataFolder() const { return m_dataFolder; }
     CountingAnalytics& Analytics() { return *m_analytics; }
     zp::sdk::DesktopNativeBridge& Native() { return *m_native; }
+    // The ad-mediation stand-in: deterministic, driven by the frame loop, decided by its
+    // controller when headless; shown in overlays of the window otherwise.
+    zp::sdk::LocalAdMediation& Ads() { return *m_ads; }
     RunStats* Stats() const { return m_stats.Get(); }
     AutoPlayer* Bot() const { return m_bot; }
 
@@ -86,6 +92,7 @@ private:
     std::shared_ptr<CountingAnalytics> m_analytics;
     std::shared_ptr<zp::sdk::AttributionService> m_attribution;
     std::shared_ptr<zp::sdk::DesktopNativeBridge> m_native;
+    std::shared_ptr<zp::sdk::LocalAdMediation> m_ads;
     std::unique_ptr<zp::Runtime> m_runtime;
     zp::RenderSystem* m_renderer = nullptr;
     zp::Ref<RunStats> m_stats;

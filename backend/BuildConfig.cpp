@@ -59,6 +59,14 @@ constexpr DefaultValue kDefaults[] = {
     {Key::YhxyUrl, "https://zephyra.example/agreement.html"},
     {Key::KehuUrl, "https://zephyra.example/support.html"},
     {Key::KehuUrlVivo, "https://zephyra.example/support-vivo.html"},
+    // Placeholders of the SDK's shape; the desktop stand-in serves any id.
+    {Key::AdAppId, "a5f3c2e1d0b9a8"},
+    {Key::AdAppKey, "k5f3c2e1d0b9a8"},
+    {Key::AdIdInterstitial, "b5f3c2e1d0b9a1"},
+    {Key::AdIdInterstitialImage, "b5f3c2e1d0b9a2"},
+    {Key::AdIdReward, "b5f3c2e1d0b9a3"},
+    {Key::AdIdBanner, "b5f3c2e1d0b9a4"},
+    {Key::AdIdNative, "b5f3c2e1d0b9a5"},
 };
 
 struct SecretShape {

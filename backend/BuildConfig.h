@@ -41,6 +41,15 @@ public:
         static constexpr const char* YhxyUrl = "yhxy_url";
         static constexpr const char* KehuUrl = "kehu_url";
         static constexpr const char* KehuUrlVivo = "kehu_url_vivo";
+        // The ad-mediation SDK: its app id and key, and one placement id per ad placement
+        // (each a letter followed by 13 hexadecimal digits).
+        static constexpr const char* AdAppId = "ad_app_id";
+        static constexpr const char* AdAppKey = "ad_app_key";
+        static constexpr const char* AdIdInterstitial = "ad_id_interstitial";
+        static constexpr const char* AdIdInterstitialImage = "ad_id_interstitial_image";
+        static constexpr const char* AdIdReward = "ad_id_reward";
+        static constexpr const char* AdIdBanner = "ad_id_banner";
+        static constexpr const char* AdIdNative = "ad_id_native";
     };
 
     // The settings in use; the defaults (with empty secrets) until the program sets others.

@@ -188,8 +188,7 @@ void ClassSphere::OnCollisionEnter2D(const zp::Collision2D& collision) {
             }
         } else if (sphereType == Type::nomal) {
             if (t->sphereNum == sphereNum && static_cast<int>(sphereNum) <= 2047 && id >= t->id && gateOpen) {
-                sphereQueue.emplace_back(this);
-                sphereQueue.emplace_back(t);
+                RequestMerge(this, t);
             }
         }
     } else if (other->CompareTag("Border")) {
@@ -213,10 +212,21 @@ void ClassSphere::OnCollisionStay2D(const zp::Collision2D& collision) {
     } else if (sphereType == Type::nomal) {
         if (t->sphereNum == sphereNum && static_cast<int>(sphereNum) <= 2047 && id > t->id) {
             config->isMerga = false;
-            sphereQueue.emplace_back(this);
-            sphereQueue.emplace_back(t);
+            RequestMerge(this, t);
         }
     }
+}
+
+void ClassSphere::RequestMerge(ClassSphere* survivor, ClassSphere* other) {
+    // A pair waits once. Contacts between resting balls can begin again and again, and every
+    // stale request of a resting universal ball reopens the gate for the next one, so without
+    // this the queue grew by a pair per frame while it drains one per 0.1 s, and real merges
+    // waited behind thousands of copies.
+    for (std::size_t i = 0; i + 1 < sphereQueue.size(); i += 2) {
+        if (sphereQueue[i].Get() == survivor && sphereQueue[i + 1].Get() == other) return;
+    }
+    sphereQueue.emplace_back(survivor);
+    sphereQueue.emplace_back(other);
 }
 
 void ClassSphere::RefreshSphere(ClassSphere* other) {

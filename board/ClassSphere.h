@@ -60,6 +60,8 @@ public:
     // The merge pop: scale 0 -> 1.1 -> 1 and the burst of `num`.
     void zhatexiao(int num);
 
+    // Queues a normal merge of `survivor` with `other`, unless that pair already waits.
+    static void RequestMerge(ClassSphere* survivor, ClassSphere* other);
     void RefreshSphere(ClassSphere* other);
     zp::Routine Merga(int fen);
     zp::Routine UnspawnGravity();

@@ -1,5 +1,7 @@
 #include "board/Scene_Main.h"
 
+#include "ads_analytics/AdManager.h"
+#include "ads_analytics/StatisticConstant.h"
 #include "ads_analytics/StatisticUtil.h"
 #include "backend/HttpDataManager.h"
 #include "board/Config.h"
@@ -9,6 +11,7 @@
 #include "device/LogUtil.h"
 #include "device/NetworkHelper.h"
 #include "economy/RewardManager.h"
+#include "economy/WithdrawalData.h"
 #include "shell/base/AudioMgr.h"
 #include "shell/controls/ComponentEx.h"
 #include "shell/logic/LogicMgr.h"
@@ -23,6 +26,8 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/store/PlayerPrefs.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ParticleSystem.h"
@@ -124,6 +129,12 @@ void Scene_Main::OnClick(zp::Node* node) {
     } else if (name == "Btn_FlyCart") {
         StatisticUtil::sendEvent("taobao__icon_home_click");
         OpenPanel(PanelName::Panel_SkyCart, {});
+    } else if (name == "Btn_universal") {
+        StatisticUtil::sendEvent("universal_ball_click");
+        SpecialBall(ClassSphere::Type::universal);
+    } else if (name == "Btn_gravity") {
+        StatisticUtil::sendEvent("gravity_ball_click");
+        SpecialBall(ClassSphere::Type::gravity);
     }
 }
 
@@ -137,6 +148,7 @@ void Scene_Main::InitData() {
     instacne = this;
     FindObj();
     AddEvent();
+    ShowNewpeopleHande(WithdrawalData::GetLookRvNumber());
     Config* config = Config::Instance();
     if (config) {
         config->SphereCreateParent = m_Btn_DragArea.Get();
@@ -149,6 +161,7 @@ void Scene_Main::InitData() {
     SetFunctionNum("Btn_gravity", DataManager::getGravityNum());
     SetFunctionNum("Btn_universal", DataManager::getUniversalNum());
     if (config) config->isCanSave = true;
+    OpenFinger(true);
     StatisticUtil::sendEvent("home_show");
     if (config && config->m_First()) StatisticUtil::sendEvent("home_show_first");
     AudioMgr::Instance().PlayBGAudios(true, 1);
@@ -179,6 +192,14 @@ void Scene_Main::InitData() {
     // The removal tool starts with one free use.
     if (!zp::PlayerPrefs::HasKey("diyiciqingchu")) zp::PlayerPrefs::SetInt("diyiciqingchu", 1);
     SetText(Retry_Num, std::to_string(zp::PlayerPrefs::GetInt("diyiciqingchu", 1)));
+    if (zp::Node* retry = m_Retry.Get()) {
+        if (auto* button = retry->GetComponent<zp::Button>()) {
+            zp::Ref<Scene_Main> self(this);
+            button->onClick.AddListener([self] {
+                if (Scene_Main* scene = self.Get()) scene->RemoveClassSphere();
+            });
+        }
+    }
 }
 
 void Scene_Main::FindObj() {
@@ -240,6 +261,7 @@ void Scene_Main::AddEvent() {
     attach(config->RetryNum, [self] { if (self) self->RetryNum(); });
     attach(config->RetryEvent, [self] { if (self) self->RetryEvent(); });
     attach(config->isWipes, [self](bool flag) { if (self) self->Isopen(flag); });
+    attach(config->ShowHandeImg, [self](int num) { if (self) self->ShowNewpeopleHande(num); });
 }
 
 void Scene_Main::app_channelConfig() {
@@ -350,6 +372,7 @@ void Scene_Main::SetSphere(bool isShow) {
     ClassSphere* ball = WaitingBall();
     Config* config = Config::Instance();
     if (!ball || (config && config->isDown)) return;
+    CloseFinger();
     const float n = std::log2(ball->SphereNum());
     zp::Node* node = ball->GetNode();
     if (auto* body = node->GetComponent<zp::Rigidbody2D>()) {
@@ -374,6 +397,7 @@ zp::Routine Scene_Main::create() {
 }
 
 void Scene_Main::isFailBoom() {
+    ++m_boomRound;
     isOpenCreatMerge = true;
     if (zp::Node* container = m_SphereParent.Get()) {
         for (zp::Node* child : container->Children()) Boom.emplace_back(child);
@@ -393,6 +417,7 @@ void Scene_Main::BoomEffet(ClassSphere* ball) {
 }
 
 zp::Routine Scene_Main::WaitBoom(zp::Ref<ClassSphere> ball) {
+    const int round = m_boomRound;
     co_await zp::WaitForSeconds(kBoomDelay);
     if (ClassSphere* b = ball.Get(); b && !b->GetNode()->IsDestroying()) {
         const float value = b->SphereNum();
@@ -401,11 +426,15 @@ zp::Routine Scene_Main::WaitBoom(zp::Ref<ClassSphere> ball) {
         SetText(m_Score, StringAddUnit::Numdispose(static_cast<float>(DataManager::getScore())) + "分");
         GetRuntime().Destroy(b->GetNode());
     }
+    // The lose view opens while the last explosion still runs; a restart from it before this
+    // wait is over has given the board back, and must not be blocked again.
+    if (round != m_boomRound) co_return;
     isOpenBoom = true;
     isOpenCreatMerge = true;
 }
 
 void Scene_Main::RetryEvent() {
+    ++m_boomRound;
     DataManager::setLevelScore(0);
     DataManager::setScore(0);
     DataManager::setSphereInfo({});
@@ -566,6 +595,100 @@ void Scene_Main::SetFunctionNum(const std::string& name, int num) {
         label->SetActive(num > 0);
     }
     if (zp::Node* badge = root->FindChild("DownBoder/" + name + "/Video")) badge->SetActive(num <= 0);
+}
+
+void Scene_Main::SpecialBall(ClassSphere::Type type) {
+    const bool universal = type == ClassSphere::Type::universal;
+    const std::string name = universal ? "Btn_universal" : "Btn_gravity";
+    auto charges = [universal] { return universal ? DataManager::getUniversalNum() : DataManager::getGravityNum(); };
+    if (charges() <= 0) {
+        if (AdManager* ads = AdManager::Instance()) {
+            zp::Ref<Scene_Main> self(this);
+            // The facade hands the reward to the frame loop before calling back.
+            ads->showRewardAd(
+                [self, universal, name, charges](const std::string&) {
+                    if (universal) {
+                        DataManager::setUniversalNum(true);
+                    } else {
+                        DataManager::setGravityNum(true);
+                    }
+                    if (Scene_Main* scene = self.Get()) scene->SetFunctionNum(name, charges());
+                },
+                StatisticConstant::rv_location_1);
+        }
+    } else {
+        ClassSphere* waiting = WaitingBall();
+        if (!waiting || waiting->SphereType() != ClassSphere::Type::nomal) return;
+        if (universal) {
+            DataManager::setUniversalNum(false);
+        } else {
+            DataManager::setGravityNum(false);
+        }
+        if (Config* config = Config::Instance()) config->CreateTypeSphere(type);
+    }
+    SetFunctionNum(name, charges());
+}
+
+void Scene_Main::RemoveClassSphere() {
+    static const std::string kTip = "请点击想要消除的水果";
+    if (zp::PlayerPrefs::GetInt("diyiciqingchu", 1) > 0) {
+        isRemoveClassSphere = true;
+        ShowTips(kTip);
+        return;
+    }
+    AdManager* ads = AdManager::Instance();
+    if (!ads) return;
+    zp::Ref<Scene_Main> self(this);
+    ads->showRewardAd(
+        [self](const std::string&) {
+            Scene_Main* scene = self.Get();
+            if (scene) scene->ShowTips(kTip);
+            isRemoveClassSphere = true;
+            zp::PlayerPrefs::SetInt("diyiciqingchu", 1);
+            if (scene) SetText(scene->Retry_Num, "1");
+        },
+        StatisticConstant::rv_location_2);
+}
+
+void Scene_Main::ShowTips(const std::string& text) {
+    zp::Node* tips = RemoveObjTips.Get();
+    if (!tips || tips->ActiveSelf()) return;  // one tip at a time
+    if (tips->ChildCount() > 0) {
+        if (auto* label = tips->Child(0)->GetComponentInChildren<zp::Text>(true)) label->text = text;
+    }
+    tips->SetActive(true);
+    Invoke("WaitTimeClose", 2, [this] { WaitTimeClose(); });
+}
+
+void Scene_Main::WaitTimeClose() {
+    SetActive(RemoveObjTips, false);
+}
+
+void Scene_Main::OpenFinger(bool isShow) {
+    LogUtil::D("isSHow", isShow ? "True" : "False");
+    zp::Node* finger = Finger.Get();
+    if (!finger) return;
+    finger->SetActive(isShow);
+    zp::Ref<Scene_Main> self(this);
+    zp::tween::LocalMoveX(finger, -243, 2).SetId("Finger").OnComplete([self, finger = zp::Ref<zp::Node>(finger), isShow] {
+        if (!finger) return;
+        zp::tween::LocalMoveX(finger.Get(), 243, 2).SetId("Finger2").OnComplete([self, isShow] {
+            if (Scene_Main* scene = self.Get()) scene->OpenFinger(isShow);
+        });
+    });
+}
+
+void Scene_Main::CloseFinger() {
+    OpenFinger(false);
+    zp::tween::Kill("Finger");
+    zp::tween::Kill("Finger2");
+}
+
+void Scene_Main::ShowNewpeopleHande(int num) {
+    if (num >= WithdrawalData::Get03RvNum() && WithdrawalData::BigmySuccessAndIn.empty() &&
+        !zp::PlayerPrefs::HasKey(HanderKey)) {
+        zp::PlayerPrefs::SetInt(HanderKey, 1);
+    }
 }
 
 void Scene_Main::RetryNum() {

@@ -103,6 +103,17 @@ public:
     void SetFunctionNum(const std::string& name, int num);
     void RetryNum();
     void Isopen(bool flag);
+    // The universal or gravity button: a charge turns the waiting ball special; without
+    // charges a video brings back three.
+    void SpecialBall(ClassSphere::Type type);
+
+    // --- removal tool and hints ---
+    void RemoveClassSphere();
+    void ShowTips(const std::string& text);
+    void WaitTimeClose();
+    void OpenFinger(bool isShow);
+    void CloseFinger();
+    void ShowNewpeopleHande(int num);
 
     // The waiting ball under the drag bar, or null.
     ClassSphere* WaitingBall() const;
@@ -114,5 +125,6 @@ private:
     void OpenPanel(PanelName name, std::vector<std::any> args);
     std::vector<std::function<void()>> m_detach;  // undoes AddEvent
     zp::Coroutine m_create;                       // the wait for the next ball
+    int m_boomRound = 0;                          // lost games and restarts so far
     zp::Ref<zp::Node> m_canvasNode;
 };

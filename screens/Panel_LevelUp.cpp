@@ -3,6 +3,8 @@
 #include "screens/DialogSupport.h"
 
 #include "ads_analytics/AfStatisticUtil.h"
+#include "ads_analytics/AdManager.h"
+#include "ads_analytics/StatisticConstant.h"
 #include "ads_analytics/StatisticUtil.h"
 #include "backend/HttpDataManager.h"
 #include "board/Config.h"
@@ -128,12 +130,17 @@ bool Panel_LevelUp::ShowsInterstitial(const std::optional<std::string>& setting,
 }
 
 void Panel_LevelUp::ShowNative(int screenY) {
-    // At screenY; a tap on the ad does nothing further here.
-    (void)screenY;
+    // A tap on the ad does nothing further here.
+    if (AdManager* ads = AdManager::Instance()) ads->showNativeAd(screenY, [](const std::string&) {});
 }
 
-void Panel_LevelUp::RemoveNative() {}
+void Panel_LevelUp::RemoveNative() {
+    if (AdManager* ads = AdManager::Instance()) ads->removeNativeAd();
+}
 
 void Panel_LevelUp::ShowInterstitial() {
-    // Location "其他"; nothing happens when it closes.
+    // Nothing happens when it closes.
+    if (AdManager* ads = AdManager::Instance()) {
+        ads->showInterstitialAd([](const std::string&) {}, StatisticConstant::inter_location_1);
+    }
 }

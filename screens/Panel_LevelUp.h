@@ -45,7 +45,7 @@ private:
     void Finish(bool fromContinue);
     void CloseWithInterstitial();
 
-    // Ad call sites; the ad facade is wired in these and nowhere else in this dialog.
+    // Everything this dialog asks of the ad facade.
     // Until then no native ad or interstitial is shown or removed.
     void ShowNative(int screenY);
     void RemoveNative();

@@ -2,6 +2,8 @@
 
 #include "screens/DialogSupport.h"
 
+#include "ads_analytics/AdManager.h"
+#include "ads_analytics/StatisticConstant.h"
 #include "ads_analytics/StatisticUtil.h"
 #include "backend/HttpDataManager.h"
 #include "board/Config.h"
@@ -136,20 +138,32 @@ void Panel_PassCheckpoint::Close() {
     Scene_Main::isOpenCreatMerge = false;
 }
 
-bool Panel_PassCheckpoint::VideoReady() const { return false; }
+bool Panel_PassCheckpoint::VideoReady() const {
+    AdManager* ads = AdManager::Instance();
+    return ads && ads->hasRewardAd();
+}
 
 void Panel_PassCheckpoint::ShowVideo(std::function<void()> onReward) {
-    // Location "其他"; the facade posts onReward with runOnMainThread once the video grants it.
-    (void)onReward;
+    // The facade posts the reward to the frame loop before calling back.
+    if (AdManager* ads = AdManager::Instance()) {
+        ads->showRewardAd([onReward = std::move(onReward)](const std::string&) { onReward(); },
+                          StatisticConstant::rv_location_1);
+    }
 }
 
 void Panel_PassCheckpoint::ShowNative(int screenY) {
-    // At screenY; a tap on the ad does nothing further here.
-    (void)screenY;
+    // A tap on the ad does nothing further here.
+    if (AdManager* ads = AdManager::Instance()) ads->showNativeAd(screenY, [](const std::string&) {});
 }
 
-void Panel_PassCheckpoint::RemoveNative() {}
+void Panel_PassCheckpoint::RemoveNative() {
+    if (AdManager* ads = AdManager::Instance()) ads->removeNativeAd();
+}
 
-void Panel_PassCheckpoint::HideBanner() {}
+void Panel_PassCheckpoint::HideBanner() {
+    if (AdManager* ads = AdManager::Instance()) ads->hideBanner();
+}
 
-void Panel_PassCheckpoint::ShowBanner() {}
+void Panel_PassCheckpoint::ShowBanner() {
+    if (AdManager* ads = AdManager::Instance()) ads->showBanner();
+}

@@ -40,7 +40,7 @@ private:
     // A new game on the board, then the dialog closes.
     void Restart();
 
-    // Ad call sites; the ad facade is wired in these and nowhere else in this dialog.
+    // Everything this dialog asks of the ad facade.
     // Until then no video is ready, so the restart happens at once, and no banner or native
     // ad is shown or removed. A video's reward callback must come back to the frame loop
     // through ThreadManager::runOnMainThread before it touches the board.

@@ -2,6 +2,8 @@
 
 #include "screens/DialogSupport.h"
 
+#include "ads_analytics/AdManager.h"
+#include "ads_analytics/StatisticConstant.h"
 #include "ads_analytics/StatisticUtil.h"
 #include "backend/HttpDataManager.h"
 #include "board/Config.h"
@@ -78,17 +80,23 @@ void Panel_Restart::Restart() {
     Close();
 }
 
-bool Panel_Restart::VideoReady() const { return false; }
+bool Panel_Restart::VideoReady() const {
+    AdManager* ads = AdManager::Instance();
+    return ads && ads->hasRewardAd();
+}
 
 void Panel_Restart::ShowVideo(std::function<void()> onReward) {
-    // Location "其他"; the facade posts onReward with runOnMainThread once the video grants it.
-    (void)onReward;
+    // The facade posts the reward to the frame loop before calling back.
+    if (AdManager* ads = AdManager::Instance()) {
+        ads->showRewardAd([onReward = std::move(onReward)](const std::string&) { onReward(); },
+                          StatisticConstant::rv_location_1);
+    }
 }
 
 void Panel_Restart::ShowNative(int screenY, std::function<void(const std::string&)> onClick) {
-    // At screenY; onClick receives the ad id when the player taps the ad.
-    (void)screenY;
-    (void)onClick;
+    if (AdManager* ads = AdManager::Instance()) ads->showNativeAd(screenY, std::move(onClick));
 }
 
-void Panel_Restart::RemoveNative() {}
+void Panel_Restart::RemoveNative() {
+    if (AdManager* ads = AdManager::Instance()) ads->removeNativeAd();
+}

@@ -1,6 +1,7 @@
 #include "platform/render/RenderSystem.h"
 
 #include "platform/core/Log.h"
+#include "platform/render/OverlayPainter.h"
 #include "platform/render/WindowInput.h"
 #include "platform/ui/UiSystem.h"
 
@@ -38,6 +39,10 @@ RenderSystem::RenderSystem(Runtime& runtime, RenderOptions options)
 // The runtime tears its systems down together, so the UI is not told; a render system
 // always lives in its runtime (see Install).
 RenderSystem::~RenderSystem() {
+    // The overlays may outlive us (the ad SDK holds its presenter): tell them we are gone.
+    const auto overlays = std::move(m_overlays);
+    m_overlays.clear();
+    for (const auto& o : overlays) o->OnDetached();
     m_renderer.reset();
     if (m_sdlRenderer) SDL_DestroyRenderer(m_sdlRenderer);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -161,7 +166,41 @@ void RenderSystem::DrawNow(Vec2 offset) {
     m_drawList.Clear();
     ui.BuildDrawList(m_drawList);
     m_renderer->Draw(m_drawList, {w, h, ui.Viewport(), ui.PixelsPerUnit()}, offset);
+    DrawOverlays(w, h);
     ++m_framesDrawn;
+}
+
+void RenderSystem::DrawOverlays(int width, int height) {
+    if (m_overlays.empty()) return;
+    m_overlayList.Clear();
+    OverlayPainter painter(m_overlayList, m_graphics.get(), width, height);
+    const auto overlays = m_overlays;
+    for (const auto& o : overlays) o->Paint(painter);
+    m_renderer->DrawOverlay(m_overlayList);
+}
+
+void RenderSystem::AddOverlay(std::shared_ptr<ScreenOverlay> overlay) {
+    if (!overlay || std::find(m_overlays.begin(), m_overlays.end(), overlay) != m_overlays.end()) return;
+    m_overlays.push_back(std::move(overlay));
+    UiSystem& ui = UiSystem::Of(m_runtime);
+    if (!m_router) m_router = std::make_unique<OverlayInputRouter>(ui, m_overlays);
+    ui.AddInputSource(m_router.get());
+}
+
+void RenderSystem::RemoveOverlay(const ScreenOverlay* overlay) {
+    auto it = std::find_if(m_overlays.begin(), m_overlays.end(), [overlay](const auto& o) { return o.get() == overlay; });
+    if (it == m_overlays.end()) return;
+    const std::shared_ptr<ScreenOverlay> removed = *it;
+    m_overlays.erase(it);
+    removed->OnDetached();
+}
+
+void RenderSystem::AdvanceOverlays(Runtime& runtime) {
+    if (m_overlays.empty()) return;
+    const UiSystem& ui = UiSystem::Of(runtime);
+    const auto overlays = m_overlays;
+    for (const auto& o : overlays) o->Sync(ui.ScreenWidth(), ui.ScreenHeight());
+    for (const auto& o : overlays) o->Advance(runtime.Time().unscaledDeltaTime);
 }
 
 Bitmap RenderSystem::CaptureFrame() {
@@ -255,6 +294,8 @@ void RenderSystem::Pace() {
 }
 
 void RenderSystem::OnRender(Runtime& runtime) {
+    // Overlays run on the frame's time whether or not the frame is drawn.
+    AdvanceOverlays(runtime);
     if (m_mode == RenderMode::Windowed) {
         // Without the UI polling us this frame the window would stop answering; pump here.
         if (m_polledFrame != runtime.Time().frameCount) PumpEvents(UiSystem::Of(runtime).Pointer());

@@ -2,11 +2,17 @@
 // runs) showing the UI's draw list, plus captures and screenshots of it. The window is also
 // the input source of the mouse pointer and keyboard. While the UI reports a vibration the
 // window's content shakes; headless runs have nothing to shake (the UI logs the vibration).
+//
+// Above the canvas lies the overlay layer: screen overlays (the ad SDK's views) drawn in
+// target pixels after everything the game draws, in windowed and headless frames alike, not
+// shaken with the content, and routed the pointer ahead of the game (OverlayInputRouter).
 #pragma once
 
 #include "platform/core/Runtime.h"
 #include "platform/render/Bitmap.h"
+#include "platform/render/OverlayInputRouter.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/ScreenOverlay.h"
 #include "platform/render/SdlGraphics.h"
 #include "platform/ui/DrawList.h"
 #include "platform/ui/InputSource.h"
@@ -80,6 +86,13 @@ public:
     // Whether the latest requested screenshot was written; empty while none finished.
     std::optional<bool> LastScreenshotResult() const { return m_lastScreenshotResult; }
 
+    // --- overlay layer ---
+    // Puts an overlay on top of the others (drawn last, routed the pointer first). The render
+    // system keeps it until RemoveOverlay or its own end, and tells it OnDetached then.
+    void AddOverlay(std::shared_ptr<ScreenOverlay> overlay);
+    void RemoveOverlay(const ScreenOverlay* overlay);
+    const std::vector<std::shared_ptr<ScreenOverlay>>& Overlays() const { return m_overlays; }
+
     void OnRender(Runtime& runtime) override;
     void Poll(PointerInput& pointer, Runtime& runtime) override;
 
@@ -91,6 +104,8 @@ private:
     void UpdateScreenSize();
     void Pace();
     void WriteScreenshots(const Bitmap& frame);
+    void AdvanceOverlays(Runtime& runtime);
+    void DrawOverlays(int width, int height);
 
     Runtime& m_runtime;
     RenderOptions m_options;
@@ -108,6 +123,9 @@ private:
     std::vector<std::filesystem::path> m_pendingScreenshots;
     std::optional<bool> m_lastScreenshotResult;
     std::chrono::steady_clock::time_point m_lastFrame{};
+    std::vector<std::shared_ptr<ScreenOverlay>> m_overlays;  // topmost last
+    std::unique_ptr<OverlayInputRouter> m_router;            // made with the first overlay
+    DrawList m_overlayList;
 };
 
 } // namespace zp

@@ -251,6 +251,17 @@ void Renderer::Draw(const DrawList& list, const CanvasMapping& mapping, Vec2 off
     const float ppu = mapping.pixelsPerUnit;
     const float originX = vp.x + vp.width * 0.5f + std::round(offset.x);
     const float originY = height - (vp.y + vp.height * 0.5f + std::round(offset.y));
+    DrawBatches(list, originX, originY, ppu, -ppu);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+}
+
+void Renderer::DrawOverlay(const DrawList& list) {
+    // Above whatever the target holds, over the whole target, bars included.
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    DrawBatches(list, 0, 0, 1, 1);
+}
+
+void Renderer::DrawBatches(const DrawList& list, float originX, float originY, float scaleX, float scaleY) {
     for (const DrawBatch& batch : list.Batches()) {
         if (batch.indices.empty() || batch.vertices.empty()) continue;
         Slot* slot = nullptr;
@@ -262,8 +273,8 @@ void Renderer::Draw(const DrawList& list, const CanvasMapping& mapping, Vec2 off
         for (std::size_t i = 0; i < batch.vertices.size(); ++i) {
             const UiVertex& v = batch.vertices[i];
             SDL_Vertex& out = m_vertices[i];
-            out.position.x = originX + v.position.x * ppu;
-            out.position.y = originY - v.position.y * ppu;
+            out.position.x = originX + v.position.x * scaleX;
+            out.position.y = originY + v.position.y * scaleY;
             out.color = {Channel(v.color.r), Channel(v.color.g), Channel(v.color.b), Channel(v.color.a)};
             out.tex_coord.x = v.uv.x;
             out.tex_coord.y = v.uv.y;
@@ -273,7 +284,6 @@ void Renderer::Draw(const DrawList& list, const CanvasMapping& mapping, Vec2 off
         ++m_stats.batches;
         m_stats.triangles += static_cast<int>(batch.indices.size() / 3);
     }
-    SDL_RenderSetClipRect(m_renderer, nullptr);
 }
 
 Bitmap Renderer::ReadPixels() const {

@@ -55,6 +55,10 @@ public:
     // Draws one frame onto the target, clipped to the viewport. `offset` moves the content
     // (not the bars) by whole pixels, x right and y up: the shake of a vibration.
     void Draw(const DrawList& list, const CanvasMapping& mapping, Vec2 offset = {});
+    // Draws a list whose positions are target pixels (origin top-left, y down) on top of
+    // what the target holds, without clearing or clipping: the screen overlays. Its batches
+    // add to the frame's stats.
+    void DrawOverlay(const DrawList& list);
     // What the target holds now, as RGBA rows from the top.
     Bitmap ReadPixels() const;
 
@@ -76,6 +80,8 @@ private:
     };
 
     Slot* TextureFor(TextureId id);
+    // Target position = origin + vertex position * scale, per axis.
+    void DrawBatches(const DrawList& list, float originX, float originY, float scaleX, float scaleY);
     void DrawBatchTriangles(const DrawBatch& batch, Slot* slot);
     bool DrawQuadAsCopy(const SDL_Vertex* quad, Slot* slot);
     void FlushTriangles(Slot* slot);

@@ -218,6 +218,7 @@ PreferenceStore::PreferenceStore() : m_connection(OpenInMemory()) {}
 PreferenceStore::~PreferenceStore() = default;
 
 PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& path) {
+    NoteAccess("open", {});
     std::lock_guard lock(m_mutex);
     m_connection.reset();
     m_path = path;
@@ -261,7 +262,40 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& p
     return result;
 }
 
+void PreferenceStore::DeclareOwnerThread() {
+    std::lock_guard lock(m_ownerMutex);
+    m_owner = std::this_thread::get_id();
+}
+
+std::uint64_t PreferenceStore::ForeignThreadAccesses() const { return m_foreignAccesses.load(); }
+
+bool PreferenceStore::ThreadCheckEnabled() {
+#ifdef ZEPHYRA_CHECK_STORE_THREAD
+    return true;
+#else
+    return false;
+#endif
+}
+
+void PreferenceStore::NoteAccess([[maybe_unused]] std::string_view what, [[maybe_unused]] std::string_view key) const {
+#ifdef ZEPHYRA_CHECK_STORE_THREAD
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(m_ownerMutex);
+        if (m_owner == std::thread::id()) m_owner = self;
+        if (m_owner == self) return;
+    }
+    ++m_foreignAccesses;
+    std::string line = "PreferenceStore: ";
+    line.append(what);
+    if (!key.empty()) line.append(" of key '").append(key).append("'");
+    line.append(" from a thread that is not the store's (the frame loop's)");
+    Log::Error(line);
+#endif
+}
+
 void PreferenceStore::Close() {
+    NoteAccess("close", {});
     std::lock_guard lock(m_mutex);
     m_connection = OpenInMemory();
     m_status = Status::InMemory;
@@ -306,6 +340,7 @@ bool RunWrite(sqlite3* db, sqlite3_stmt* stmt, std::string_view key, BindValue b
 } // namespace
 
 bool PreferenceStore::SetInt(std::string_view key, int value) {
+    NoteAccess("write", key);
     std::lock_guard lock(m_mutex);
     if (!m_connection) return false;
     const bool ok = RunWrite(m_connection->Db(), m_connection->Upsert(), key, [&](sqlite3_stmt* stmt) {
@@ -316,6 +351,7 @@ bool PreferenceStore::SetInt(std::string_view key, int value) {
 }
 
 bool PreferenceStore::SetFloat(std::string_view key, float value) {
+    NoteAccess("write", key);
     std::lock_guard lock(m_mutex);
     if (!m_connection) return false;
     const bool ok = RunWrite(m_connection->Db(), m_connection->Upsert(), key, [&](sqlite3_stmt* stmt) {
@@ -328,6 +364,7 @@ bool PreferenceStore::SetFloat(std::string_view key, float value) {
 }
 
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    NoteAccess("write", key);
     std::lock_guard lock(m_mutex);
     if (!m_connection) return false;
     const bool ok = RunWrite(m_connection->Db(), m_connection->Upsert(), key, [&](sqlite3_stmt* stmt) {
@@ -355,6 +392,7 @@ void ReadRow(sqlite3* db, sqlite3_stmt* stmt, std::string_view key, int wantedTy
 } // namespace
 
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
+    NoteAccess("read", key);
     std::lock_guard lock(m_mutex);
     int value = defaultValue;
     if (!m_connection) return value;
@@ -367,6 +405,7 @@ int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
 }
 
 float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const {
+    NoteAccess("read", key);
     std::lock_guard lock(m_mutex);
     float value = defaultValue;
     if (!m_connection) return value;
@@ -381,6 +420,7 @@ float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const 
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    NoteAccess("read", key);
     std::lock_guard lock(m_mutex);
     std::string value(defaultValue);
     if (!m_connection) return value;
@@ -393,6 +433,7 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view de
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {
+    NoteAccess("read", key);
     std::lock_guard lock(m_mutex);
     bool found = false;
     if (!m_connection) return found;
@@ -401,6 +442,7 @@ bool PreferenceStore::HasKey(std::string_view key) const {
 }
 
 bool PreferenceStore::DeleteKey(std::string_view key) {
+    NoteAccess("delete", key);
     std::lock_guard lock(m_mutex);
     if (!m_connection) return false;
     const bool ok = RunWrite(m_connection->Db(), m_connection->Remove(), key, [](sqlite3_stmt*) {}, "delete");
@@ -408,6 +450,7 @@ bool PreferenceStore::DeleteKey(std::string_view key) {
 }
 
 bool PreferenceStore::DeleteAll() {
+    NoteAccess("delete of every key", {});
     std::lock_guard lock(m_mutex);
     if (!m_connection) return false;
     StatementUse use(m_connection->RemoveAll());

@@ -2,11 +2,14 @@
 // durable before it returns (WAL journal, synchronous=FULL): a killed process loses nothing.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 struct sqlite3;
 
@@ -23,7 +26,12 @@ namespace zp {
 //     for the session (status InMemory; logged): values written are read back until the
 //     process ends, then they are gone.
 // Before Open the store also works in memory. Calls are serialised with a mutex, so any
-// thread may use it, though the game uses it from the frame loop.
+// thread may use it, though the game uses it from the frame loop only.
+//
+// Thread check: the store belongs to the first thread that uses it (or the one the program
+// declares). Built with ZEPHYRA_CHECK_STORE_THREAD, every open, close, read, write or delete
+// made from any other thread is counted and logged as an error: that proves the game's
+// outside callbacks (ad SDK, native layer) reach stored state only through the frame loop.
 class PreferenceStore {
 public:
     enum class Status { InMemory, Opened, Recovered };
@@ -67,11 +75,27 @@ public:
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
 
+    // --- thread check ---
+    // Makes the calling thread the store's owner from now on.
+    void DeclareOwnerThread();
+    // Uses from a thread other than the owner so far (always 0 without the check).
+    std::uint64_t ForeignThreadAccesses() const;
+    // Whether this build counts them.
+    static bool ThreadCheckEnabled();
+
 private:
+    // Claims the store for the calling thread on its first use; counts and logs a use from
+    // another thread. Called before the store's mutex is taken, so that a log subscriber may
+    // itself use the store.
+    void NoteAccess(std::string_view what, std::string_view key) const;
+
     class Connection;
     static std::unique_ptr<Connection> OpenInMemory();
 
     mutable std::mutex m_mutex;
+    mutable std::mutex m_ownerMutex;
+    mutable std::thread::id m_owner;  // default: not claimed yet
+    mutable std::atomic<std::uint64_t> m_foreignAccesses{0};
     std::unique_ptr<Connection> m_connection;
     Status m_status = Status::InMemory;
     std::filesystem::path m_path;

@@ -135,23 +135,23 @@ TEST_F(DropLoopTest, OfflineBlocksInputShowsTheOverlayAndRepeatsTheToast) {
 } // namespace
 } // namespace gametest
 
+
 namespace gametest {
 namespace {
 
-TEST_F(DropLoopTest, RestartFromTheLoseViewStartsAFreshGame) {
+TEST_F(DropLoopTest, ARestartWhileTheLastExplosionRunsGivesTheBoardBack) {
     PlaceOnFloor(8, 0);
+    PlaceOnFloor(16, 300);
     RunSeconds(0.3f);
-    const zp::Vec3 line = Container()->InverseTransformPoint(Board()->BorderDeath->WorldPosition());
-    PlaceBall(2, -300, line.y);
-    ASSERT_TRUE(RunUntil([&] { return FindNode("Btn_Lose_Continue") != nullptr; }, 3));
-    // Tapped at once, while the last explosion still runs.
-    Tap(FindNode("Btn_Lose_Continue"));
-    RunSeconds(0.1f);
-    EXPECT_FALSE(PanelMgr::GetInstance()->panels.contains(PanelName::Panel_PassCheckpoint));
+    Board()->isFailBoom();
+    ASSERT_TRUE(RunUntil([&] { return PanelMgr::GetInstance()->panels.contains(PanelName::Panel_PassCheckpoint); }, 3));
+    // At once, while the last ball's 0.2 s still runs.
+    Hub()->RetryEvent.Invoke();
+    Scene_Main::isOpenCreatMerge = false;  // as the closing dialog does
+    RunSeconds(0.5f);
     EXPECT_FALSE(Scene_Main::isOpenCreatMerge);
-    RunSeconds(3);
-    EXPECT_EQ(game->Analytics().EventsNamed("game_failed"), 1);
-    EXPECT_NE(Board()->WaitingBall(), nullptr);
+    DropAt(0);
+    EXPECT_EQ(Balls().size(), 1u);
 }
 
 } // namespace

@@ -159,3 +159,33 @@ TEST_F(MergeTest, NormalMergesStartAtMostOnePerTenthOfASecond) {
 
 } // namespace
 } // namespace gametest
+
+namespace gametest {
+namespace {
+
+TEST_F(MergeTest, AUniversalBallRestingOnOthersDoesNotHoldUpOtherMerges) {
+    Merges& merges = WatchMerges();
+    ClassSphere* universal = PlaceOnFloor(64, 0);
+    universal->SetSphereType(ClassSphere::Type::universal);
+    PlaceOnFloor(8, 74 + 81 - 2);
+    PlaceOnFloor(16, -(74 + 89 - 2));
+    RunSeconds(1);
+    PlaceOnFloor(4, 380);
+    PlaceOnFloor(4, 380 - 114);
+    ASSERT_TRUE(RunUntil([&] { return !merges.fronts.empty(); }, 3));
+    EXPECT_EQ(merges.fronts[0].first, 8);
+}
+
+TEST_F(MergeTest, ANormalPairWaitsOnceHoweverOftenItIsAskedFor) {
+    ClassSphere* a = PlaceOnFloor(2, -300);
+    ClassSphere* b = PlaceOnFloor(2, 300);
+    for (int i = 0; i < 50; ++i) ClassSphere::RequestMerge(b, a);
+    ClassSphere::RequestMerge(a, b);
+    EXPECT_EQ(ClassSphere::sphereQueue.size(), 4u);
+    RunSeconds(0.5f);
+    EXPECT_EQ(Balls().size(), 1u);
+    EXPECT_TRUE(ClassSphere::sphereQueue.empty());
+}
+
+} // namespace
+} // namespace gametest

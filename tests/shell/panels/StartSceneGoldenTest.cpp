@@ -3,6 +3,7 @@
 #include "board/BoardComponents.h"
 #include "board/Config.h"
 #include "device/DeviceComponents.h"
+#include "ads_analytics/AdsComponents.h"
 #include "economy/EconomyComponents.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -53,6 +54,7 @@ TEST(StartSceneGolden, PanelOverTranslucentMaskWithAToast) {
     RegisterBoardComponents();
     RegisterDeviceComponents();
     RegisterEconomyComponents();
+    RegisterAdsComponents();
     zp::RegisterAudioComponents();
 
     zp::RuntimeOptions o;
