@@ -109,7 +109,15 @@ Game::Game(const GameOptions& options, std::ostream& err) {
     render.clearColor = Color::FromRgba8(24, 20, 30);
     m_renderer = &RenderSystem::Install(*m_runtime, render);
     // In a window the player watches the ads; headless the stand-in's controller decides.
-    if (!options.headless) m_ads->SetPresenter(AdOverlay::Install(*m_renderer));
+    if (!options.headless) {
+        std::shared_ptr<AdOverlay> overlay = AdOverlay::Install(*m_renderer);
+        // A tap on an ad reaches the service as the ad's click.
+        std::weak_ptr<sdk::LocalAdMediation> ads = m_ads;
+        overlay->SetClickListener([ads](AdOverlay::AdKind, const std::string& placementId) {
+            if (auto service = ads.lock()) service->ClickAd(placementId);
+        });
+        m_ads->SetPresenter(std::move(overlay));
+    }
     m_runtime->AddSystem(std::make_unique<AdPump>(m_ads));
 
     if (!Templates::Instantiate("StartScene", nullptr)) {

@@ -63,6 +63,7 @@ public:
     zp::UiSystem& Ui();
     zp::RenderSystem& Renderer();
     const std::filesystem::path& DataFolder() const { return m_dataFolder; }
+    const zp::PreferenceStore& Store() const { return m_store; }
     CountingAnalytics& Analytics() { return *m_analytics; }
     zp::sdk::DesktopNativeBridge& Native() { return *m_native; }
     // The ad-mediation stand-in: deterministic, driven by the frame loop, decided by its

@@ -44,7 +44,8 @@ const char* const kAllKeys[] = {
     Key::WxAppSecret,     Key::ServerType,      Key::BackendReleaseUrl, Key::BackendTestUrl,  Key::BackendAppId,
     Key::BackendTestAppId, Key::AesKey,         Key::AesIv,            Key::FallbackKey,      Key::ToolsReleaseUrl,
     Key::ToolsDebugUrl,   Key::OppoUrl,         Key::IpEchoUrl,        Key::YsxyUrl,          Key::YhxyUrl,
-    Key::KehuUrl,         Key::KehuUrlVivo,
+    Key::KehuUrl,         Key::KehuUrlVivo,     Key::AdAppId,          Key::AdAppKey,         Key::AdIdInterstitial,
+    Key::AdIdInterstitialImage, Key::AdIdReward, Key::AdIdBanner,      Key::AdIdNative,
 };
 
 unsigned Mode(const fs::path& file) {

@@ -33,6 +33,10 @@ TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
     EXPECT_GE(first["gamesLost"].get<int>(), 1);
     EXPECT_GE(first["restarts"].get<int>(), 1);
     EXPECT_EQ(first["escaped"].get<int>(), 0);
+    // Now and then it takes the special balls and the removal tool, paying with videos.
+    EXPECT_GE(first["boardTaps"].get<int>(), 3);
+    EXPECT_GE(first["videosShown"].get<int>(), 1);
+    EXPECT_EQ(first["videosGranted"], first["videosShown"]);
     EXPECT_EQ(Play(7, 10000), first);
 }
 

@@ -58,6 +58,9 @@ protected:
     // Quits like the app does and ends the run (the folder stays for a second start).
     void StopGame(bool save = true) {
         if (!game) return;
+        // Whatever the SDK stand-ins did on their threads, the game's stored state was only
+        // touched on the frame loop.
+        EXPECT_EQ(game->Store().ForeignThreadAccesses(), 0u);
         if (save) game->Quit();
         game->Ui().RemoveInputSource(&feed);
         game.reset();
