@@ -1,9 +1,11 @@
 // The board scene's skin "Scene/Scene_Main" at the shortest and the tallest canvas: every
 // node the scene looks up, the rules its code relies on (drag bar, ball container, walls,
-// death line, bottom border, offline overlay), taps reaching every button, and balls of
-// every size settling inside the container.
+// death line, bottom border, offline overlay), taps reaching every button, nothing tappable
+// and no resting ball under the bottom banner ad, and balls of every size settling inside
+// the container.
 #include "tests/skins/SkinFixture.h"
 
+#include "ads_analytics/TopBannerAd.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ParticleSystem.h"
@@ -23,7 +25,10 @@ namespace {
 using zp::Vec2;
 using zp::Vec3;
 
-constexpr float kCentreHeight = 1500;  // "Center": the scene sizes the bottom border from it
+constexpr float kCentreHeight = 1250;  // "Center": the scene sizes the bottom border from it
+// The banner ad across the bottom of the screen: the SDK draws it over the game and takes
+// every tap inside it.
+constexpr float kBannerHeight = TopBannerAd::kHeightUnits;
 constexpr std::array<float, 11> kDiameters = {78, 116, 162, 178, 226, 272, 296, 378, 456, 546, 602};
 
 enum class Kind { Node, Text, Image, FilledImage, Slider, Particles };
@@ -69,10 +74,13 @@ protected:
         return n;
     }
     // What the scene does at set-up: the bottom border spans the strip under the centre.
-    void SizeBottomBorder() { Find("DownBoder")->SetRectSize({438, (run->CanvasHeight() - kCentreHeight) / 2}); }
+    void SizeBottomBorder() {
+        Find("DownBoder")->SetRectSize({438, (run->CanvasHeight() - RectBox(Find("Center")).Height()) / 2});
+    }
 
     float Top() const { return run->CanvasHeight() / 2; }
     float Bottom() const { return -run->CanvasHeight() / 2; }
+    float BannerTop() const { return Bottom() + kBannerHeight; }
     float Y(std::string_view name) { return Find(name)->WorldPosition().y; }
     float DropY() { return Y("Btn_DragArea") - 100; }
     Box Collider(std::string_view name) {
@@ -248,8 +256,9 @@ TEST_P(SceneMainSkin, DeathLineLiesAcrossTheContainerBetweenTheDropPointAndTheFi
     EXPECT_LE(underBar, 350);
     // The largest waiting ball the spawner offers (a 32) hangs clear of the line...
     EXPECT_GT(DropY() - kDiameters[4] / 2, b.top);
-    // ...and the container holds well over one 2048 ball's height below it.
-    EXPECT_GE(b.bottom - FloorTop(), 1000);
+    // ...and the container holds over one and a half 2048 balls' height below it (602
+    // across), even on the shortest canvas where the banner takes the bottom strip.
+    EXPECT_GE(b.bottom - FloorTop(), 950);
     // It is drawn as a dashed line at the same height.
     zp::Node* look = Find("DeathLine");
     EXPECT_NEAR(look->WorldPosition().y, line->WorldPosition().y, 0.5f);
@@ -268,6 +277,8 @@ TEST_P(SceneMainSkin, BottomBorderSizedByTheSceneFillsTheStripUnderTheCentre) {
     EXPECT_NEAR(strip.bottom, Bottom(), 0.5f);
     EXPECT_NEAR(strip.top, FloorTop(), 0.5f) << "the strip ends where the container's floor begins";
 
+    // What the banner leaves of the strip; the bottom row sits in its middle at every height.
+    const float rowMiddle = (BannerTop() + strip.top) / 2;
     for (const char* name : {"Btn_universal", "Btn_gravity"}) {
         SCOPED_TRACE(name);
         zp::Node* button = down->FindChild(name);
@@ -275,8 +286,10 @@ TEST_P(SceneMainSkin, BottomBorderSizedByTheSceneFillsTheStripUnderTheCentre) {
         const Box b = RectBox(button);
         EXPECT_GE(b.left, strip.left - 0.5f);
         EXPECT_LE(b.right, strip.right + 0.5f);
-        EXPECT_GE(b.bottom, strip.bottom);
-        EXPECT_LE(b.top, strip.top);
+        EXPECT_GE(b.bottom, BannerTop() + 6) << "clear of the banner";
+        EXPECT_LE(b.top, strip.top - 6) << "clear of the floor's edge";
+        EXPECT_NEAR(b.Centre().y, rowMiddle, 0.5f);
+        EXPECT_GE(b.Height(), 150) << "the special balls' pads stay big";
         // The count display finds these by path.
         zp::Node* num = skin->FindChild(std::string("DownBoder/") + name + "/Num");
         zp::Node* video = skin->FindChild(std::string("DownBoder/") + name + "/Video");
@@ -287,6 +300,44 @@ TEST_P(SceneMainSkin, BottomBorderSizedByTheSceneFillsTheStripUnderTheCentre) {
         EXPECT_TRUE(num->ActiveSelf());
         EXPECT_FALSE(video->ActiveSelf());
     }
+    // The removal button and the red envelope close the row at the screen's sides.
+    for (const char* name : {"Btn_Retry", "AllRedEnvelope"}) {
+        SCOPED_TRACE(name);
+        const Box b = RectBox(Find(name));
+        EXPECT_NEAR(b.Centre().y, rowMiddle, 0.5f);
+        EXPECT_GT(std::fabs(b.Centre().x), strip.right) << "beside the special balls' pads";
+    }
+}
+
+TEST_P(SceneMainSkin, NothingTappableAndNoRestingBallLiesUnderTheBanner) {
+    Find("Btn_FlyCart")->SetActive(true);
+    SizeBottomBorder();
+    int checked = 0;
+    Walk(skin, [&](zp::Node* n) {
+        // Every button, and every other picture that takes taps, except the offline overlay
+        // that only blocks the whole screen.
+        auto* img = n->GetComponent<zp::Image>();
+        const bool tappable = n->Name().starts_with("Btn") || n->GetComponent<zp::Button>() || (img && img->raycastTarget);
+        if (!tappable || n == Find("NONetwork")) return;
+        ++checked;
+        SCOPED_TRACE(n->Path());
+        EXPECT_GE(RectBox(n).bottom, BannerTop());
+    });
+    EXPECT_GE(checked, 15);
+    // The floating red envelope, a button, is spawned on the ornament at its local zero.
+    const Box ornament = RectBox(Find("AllRedEnvelope"));
+    EXPECT_GE(ornament.bottom, BannerTop());
+    // A tap on each bottom button's lowest edge still reaches it.
+    for (const char* name : {"Btn_universal", "Btn_gravity", "Btn_Retry"}) {
+        const Box b = RectBox(Find(name));
+        zp::Node* hit = run->Ui().RaycastTop(Screen({b.Centre().x, b.bottom + 2}));
+        ASSERT_NE(hit, nullptr) << name;
+        EXPECT_TRUE(hit == Find(name) || hit->IsChildOf(Find(name))) << name << ": " << hit->Path();
+    }
+    // Balls lie on the floor: it stands above the banner with the bottom row between them,
+    // and so does the bottom of the glass the balls are seen through.
+    EXPECT_GE(FloorTop(), BannerTop() + 150);
+    EXPECT_GE(RectBox(Find("Glass")).bottom, BannerTop());
 }
 
 TEST_P(SceneMainSkin, OfflineOverlayCoversTheWholeScreenAndTakesEveryTap) {
@@ -370,11 +421,18 @@ TEST_P(SceneMainPhysics, BallsOfEveryGameSizeComeToRestInsideTheWalls) {
         run->Runtime().RunFrames(60);
     }
     run->Runtime().RunFrames(900);
+    int onFloor = 0;
     for (const Ball& b : balls) {
         EXPECT_TRUE(Inside(b));
         EXPECT_TRUE(AtRest(b)) << b.node->Name();
         EXPECT_LT(b.node->WorldPosition().y, Y("BorderDeath")) << b.node->Name() << " should lie under the death line";
+        // Those lying on the floor are seen whole above the banner.
+        const float lowest = b.node->WorldPosition().y - b.radius;
+        if (lowest > FloorTop() + 3) continue;
+        ++onFloor;
+        EXPECT_GE(lowest, BannerTop()) << b.node->Name();
     }
+    EXPECT_GE(onFloor, 2);
 }
 
 TEST_P(SceneMainPhysics, AGravityBallDoesNotPushBallsThroughTheContainer) {

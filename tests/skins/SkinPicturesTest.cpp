@@ -1,10 +1,12 @@
 // The templates drawn with the build's pictures and font: every picture they name exists,
 // the ball's label fits its smallest size, and headless screenshots of the board scene at
 // both canvas heights, written next to the test program: scene_main_<height>.png as the
-// skin loads, _play.png with balls on the board, _extras.png with the occasional parts shown
-// and _offline.png under the offline overlay.
+// skin loads, _play.png with balls on the board, _banner.png with the bottom banner ad over
+// it, _extras.png with the occasional parts shown and _offline.png under the offline overlay.
 #include "tests/skins/SkinFixture.h"
 
+#include "ads_analytics/TopBannerAd.h"
+#include "platform/render/AdOverlay.h"
 #include "platform/render/Bitmap.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ParticleSystem.h"
@@ -14,6 +16,8 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,7 +91,9 @@ TEST_P(SceneMainShot, DrawsTheBoardScene) {
     SkinRun run(height, true);
     zp::Node* skin = run.LoadSkin("Scene/Scene_Main");
     ASSERT_NE(skin, nullptr);
-    skin->Find("DownBoder")->SetRectSize({438, (static_cast<float>(height) - 1500) / 2});
+    // As the scene does at set-up.
+    const float centre = skin->Find("Center")->RectSize().y;
+    skin->Find("DownBoder")->SetRectSize({438, (static_cast<float>(height) - centre) / 2});
     run.Runtime().RunFrames(10);
     const zp::Bitmap frame = run.Render()->CaptureFrame();
     ASSERT_EQ(frame.width, 540);
@@ -129,6 +135,25 @@ TEST_P(SceneMainShot, DrawsTheBoardScene) {
     addBall(skin->Find("Btn_DragArea"), {0, -100}, 2);
     run.Runtime().RunFrames(2);
     EXPECT_TRUE(run.Render()->SaveScreenshot(Output("scene_main_" + std::to_string(height) + "_play.png")));
+
+    // The banner ad as the ad stand-in draws it in the window, at the size the game asks
+    // for: every button stays above it, on the screen's pixels.
+    std::shared_ptr<zp::AdOverlay> ads = zp::AdOverlay::Install(*run.Render());
+    const TopBannerAd::Size size = TopBannerAd::SizeFor(frame.width, 1080.0f / static_cast<float>(frame.width));
+    ads->PresentBanner("banner", size.widthPx, size.heightPx);
+    run.Runtime().RunFrames(2);
+    const std::optional<zp::PixelRect> banner = ads->BannerRect("banner");
+    ASSERT_TRUE(banner.has_value());
+    EXPECT_NEAR(banner->height, 75, 0.5f) << "150 canvas units";
+    Walk(skin, [&](zp::Node* n) {
+        if (!n->Name().starts_with("Btn") || !n->ActiveInHierarchy()) return;
+        // The rect's lowest edge in overlay pixels (origin top-left, y down).
+        const zp::Vec2 low = run.Ui().CanvasToScreen({0, RectBox(n).bottom});
+        EXPECT_LE(static_cast<float>(frame.height) - low.y, banner->y + 0.5f) << n->Path();
+    });
+    EXPECT_TRUE(run.Render()->SaveScreenshot(Output("scene_main_" + std::to_string(height) + "_banner.png")));
+    ads->RemoveBanner("banner");
+    run.Runtime().RunFrames(1);
 
     // What the code switches on now and then: the marquee, the removal tip, the shopping
     // icon, the hands, an ad badge instead of a count; then the offline overlay over all.
