@@ -70,6 +70,8 @@ int RunGame(const DemoOptions& options, std::ostream& err) {
     go.fixedStep = options.fixedStep;
     go.seed = options.seed;
     go.autoplay = options.autoplay;
+    // A watched video runs as long as a real one; nobody watches a headless run.
+    go.videoSeconds = options.headless ? 3.0 : 15.0;
     Game game(go, err);
     if (!game.Ok()) return 1;
     if (!options.headless) OperatingSystem::SetLaunchEnabled(true);
