@@ -1,0 +1,18 @@
+#include "platform/net/HttpSystem.h"
+
+#include <memory>
+#include <utility>
+
+namespace zp::net {
+
+HttpSystem::HttpSystem(HttpClientOptions options) : m_client(std::move(options)) {}
+
+HttpSystem& HttpSystem::Install(Runtime& runtime, HttpClientOptions options) {
+    return runtime.GetOrAddSystem<HttpSystem>([&] { return std::make_unique<HttpSystem>(std::move(options)); });
+}
+
+HttpSystem* HttpSystem::Find(const Runtime& runtime) { return runtime.GetSystem<HttpSystem>(); }
+
+void HttpSystem::OnInput(Runtime&) { m_client.Poll(); }
+
+} // namespace zp::net
