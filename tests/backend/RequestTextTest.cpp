@@ -1,0 +1,78 @@
+#include "backend/RequestText.h"
+
+#include "backend/AesCbcUtil.h"
+#include "tests/backend/PipelineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pipeline_test::kPayloadKey;
+
+TEST(RequestTextTest, KeyedQueryIsPlainDecimalWithoutEscaping) {
+    EXPECT_EQ(RequestText::KeyedQuery("config", 19, 18), "key=config&app_ver=19&app_id=18");
+    EXPECT_EQ(RequestText::KeyedQuery("a b&c", -1, 22), "key=a b&c&app_ver=-1&app_id=22");
+}
+
+TEST(RequestTextTest, EscapeKeepsOnlyLettersAndDigits) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"AZaz09", "AZaz09"},
+        {"a+b/c=", "a%2bb%2fc%3d"},
+        {"==", "%3d%3d"},
+        {"-_.~ %", "%2d%5f%2e%7e%20%25"},
+        {"\xc3\xa9", "%c3%a9"},
+    };
+    for (const auto& [text, escaped] : cases) EXPECT_EQ(RequestText::EscapeForUrl(text), escaped) << text;
+}
+
+class KeyedQueryCipherTest : public pipeline_test::CipherSettings {};
+
+TEST_F(KeyedQueryCipherTest, TheEscapedQueryUnescapesToCiphertextOfTheQuery) {
+    zp::net::CryptoResult sealed = AesCbcUtil::Encrypt(RequestText::KeyedQuery("config", 19, 18), kPayloadKey);
+    ASSERT_TRUE(sealed);
+    const std::string escaped = RequestText::EscapeForUrl(*sealed);
+    EXPECT_EQ(escaped, "nLHXp6RuW44s2lIpUb68NIfv1TRi%2ftT06ff5gBlCko0%3d");
+    EXPECT_EQ(escaped.find_first_of("+/="), std::string::npos);
+}
+
+TEST(RequestTextTest, HeadersComeInOrderAndAnEmptyCookieSendsNoHeader) {
+    using H = zp::net::HttpHeader;
+    const std::vector<H> base{
+        {"lang", "cn"},
+        {"iv", "1234567890123456"},
+        {"Pkg-Name", "com.quillon.zephyra"},
+        {"Content-Type", "application/json;charset=utf-8"},
+        {"app_id", "22"},
+        {"test_test", "test_val"},
+    };
+    EXPECT_EQ(RequestText::Headers("1234567890123456", "com.quillon.zephyra", 22, ""), base);
+
+    std::vector<H> withCookie = base;
+    withCookie.push_back({"Set-Cookie", "sid=abc"});
+    EXPECT_EQ(RequestText::Headers("1234567890123456", "com.quillon.zephyra", 22, "sid=abc"), withCookie);
+}
+
+TEST(RequestTextTest, RedactionDropsEveryTokenValue) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"code":0,"data":{"thirdparty_token":"wx-secret","name":"n"}})",
+         R"({"code":0,"data":{"thirdparty_token":"***","name":"n"}})"},
+        {R"({"token":"abc","Access_TOKEN":123,"tokens":"kept","token_type":"kept"})",
+         R"({"token":"***","Access_TOKEN":"***","tokens":"kept","token_type":"kept"})"},
+        {R"([{"token":{"inner":"x"}},{"list":[{"refresh_token":null}]}])",
+         R"([{"token":"***"},{"list":[{"refresh_token":"***"}]}])"},
+        {R"({"code":0,"message":"no tokens here"})", R"({"code":0,"message":"no tokens here"})"},
+        // Text that does not parse is still scanned.
+        {R"({"token" : "abc\"def", "name":"n", "user_token":9} junk)", R"({"token":"***", "name":"n", "user_token":"***"} junk)"},
+        {R"({"thirdparty_token":"cut-off)", R"({"thirdparty_token":"***")"},
+        {R"({"token":{"a":[1,"]"]},"x":1,)", R"({"token":"***","x":1,)"},
+        {"not json at all", "not json at all"},
+        {"", ""},
+    };
+    for (const auto& [text, redacted] : cases) EXPECT_EQ(RequestText::RedactTokens(text), redacted) << text;
+}
+
+} // namespace
