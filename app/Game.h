@@ -66,6 +66,7 @@ public:
     const zp::PreferenceStore& Store() const { return m_store; }
     CountingAnalytics& Analytics() { return *m_analytics; }
     zp::sdk::DesktopNativeBridge& Native() { return *m_native; }
+    std::shared_ptr<zp::sdk::DesktopNativeBridge> NativeShared() const { return m_native; }
     // The ad-mediation stand-in: deterministic, driven by the frame loop, decided by its
     // controller when headless; shown in overlays of the window otherwise.
     zp::sdk::LocalAdMediation& Ads() { return *m_ads; }

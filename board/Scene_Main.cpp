@@ -60,6 +60,19 @@ void SetActive(const zp::Ref<zp::Node>& node, bool active) {
     if (zp::Node* n = node.Get()) n->SetActive(active);
 }
 
+// The channel entry that overrides the board's settings for this install: the last one of
+// its channel and version code, when this is a channel build; null otherwise.
+const Channel* MatchingChannel(const ConfigInfo& info) {
+    if (AndroidSend::getNative("is_channel") != "1" || info.app_channel.empty()) return nullptr;
+    const std::string channel = AndroidSend::getNative("channel");
+    const std::string code = AndroidSend::getNative("Code");
+    const Channel* match = nullptr;
+    for (const Channel& entry : info.app_channel) {
+        if (entry.channel == channel && std::to_string(entry.version_code) == code) match = &entry;
+    }
+    return match;
+}
+
 } // namespace
 
 // --- view hooks ---
@@ -272,17 +285,13 @@ void Scene_Main::app_channelConfig() {
     lesstixian = info.cashpayal;
     Puzzle = info.home_fragmnet_icon;
     Phone = info.home_phone_game;
-    if (AndroidSend::getNative("is_channel") != "1" || info.app_channel.empty()) return;
-    const std::string channel = AndroidSend::getNative("channel");
-    const std::string code = AndroidSend::getNative("Code");
-    for (const Channel& entry : info.app_channel) {
-        if (entry.channel != channel || std::to_string(entry.version_code) != code) continue;
-        Rain = entry.home_rain_game;
-        Egg = entry.home_egg_game;
-        Newbi = entry.home_daytask_icon;
-        lesstixian = entry.less_tixian;
-        Puzzle = entry.home_fragmnet_icon;
-        Phone = entry.home_phone_game;
+    if (const Channel* entry = MatchingChannel(info)) {
+        Rain = entry->home_rain_game;
+        Egg = entry->home_egg_game;
+        Newbi = entry->home_daytask_icon;
+        lesstixian = entry->less_tixian;
+        Puzzle = entry->home_fragmnet_icon;
+        Phone = entry->home_phone_game;
     }
 }
 
@@ -505,22 +514,14 @@ void Scene_Main::QQMergaDone() {
         ++composite_ball_number;
         zp::PlayerPrefs::SetInt("SkyCartRed", zp::PlayerPrefs::GetInt("SkyCartRed", 0) + 1);
 
-        std::string t = "5";
-        const ConfigInfo info = HttpDataManager::GetConfigInfo();
-        const std::string channel = AndroidSend::getNative("channel");
-        const std::string code = AndroidSend::getNative("Code");
-        if (AndroidSend::getNative("is_channel") == "1" && !info.app_channel.empty()) {
-            for (const Channel& entry : info.app_channel) {
-                if (entry.channel == channel && std::to_string(entry.version_code) == code) {
-                    t = std::to_string(entry.composite_ball_number);
-                }
-            }
-        }
-        LogUtil::D("QQMergaDone", "channel " + channel + " threshold " + t + " code " + code);
+        const Channel* entry = MatchingChannel(HttpDataManager::GetConfigInfo());
+        const int threshold = entry ? entry->composite_ball_number : 5;
+        LogUtil::D("QQMergaDone", "channel " + AndroidSend::getNative("channel") + " threshold " +
+                                      std::to_string(threshold) + " code " + AndroidSend::getNative("Code"));
 
         if (config) config->QQMergaSkyCart.Invoke(zp::PlayerPrefs::GetInt("SkyCartRed", 0));
 
-        if (composite_ball_number >= zp::ParseInt(t).value_or(5)) {
+        if (composite_ball_number >= threshold) {
             RewardManager* rewards = RewardManager::Instance();
             const RewardInfo next = rewards ? rewards->getNextReward(m) : RewardInfo{};
             if (next.reward.ToDouble() > 0) {

@@ -5,6 +5,8 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
+#include "backend/HttpDataManager.h"
+#include "platform/sdk/NativeBridge.h"
 #include "state/DataManager.h"
 
 namespace gametest {
@@ -52,6 +54,30 @@ TEST_F(ScoringTest, WithMoneyEveryFifthMergeOffersARedPacket) {
     EXPECT_EQ(Board()->composite_ball_number, 0);
     EXPECT_EQ(skyCart, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(game->Analytics().EventsNamed("redpack_first_dialog_show"), 0);
+}
+
+TEST_F(ScoringTest, AChannelBuildTakesItsThresholdFromTheLastMatchingEntry) {
+    zp::sdk::DesktopNativeBridge::Options native;
+    native.values = {{"channel", "huawei"}, {"is_channel", "1"}, {"Code", "19"}};
+    zp::sdk::NativeBridge::SetCurrent(std::make_shared<zp::sdk::DesktopNativeBridge>(native));
+    ConfigInfo info = HttpDataManager::GetConfigInfo();
+    Channel other;
+    other.channel = "oppo";
+    other.version_code = 19;
+    other.composite_ball_number = 2;
+    Channel first = other;
+    first.channel = "huawei";
+    first.composite_ball_number = 7;
+    Channel last = first;
+    last.composite_ball_number = 3;
+    info.app_channel = {other, first, last};
+    HttpDataManager::saveConfig(info);
+    DataManager::setCurrentMoney(1.5f);
+    for (int i = 0; i < 2; ++i) Board()->QQMergaDone();
+    EXPECT_EQ(Board()->composite_ball_number, 2);
+    Board()->QQMergaDone();
+    EXPECT_EQ(Board()->composite_ball_number, 0) << "every third merge offers a red packet";
+    zp::sdk::NativeBridge::SetCurrent(game->NativeShared());
 }
 
 TEST_F(ScoringTest, TheLargestBallComesFromTheSavedList) {
