@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -61,14 +62,14 @@ void SetActive(const zp::Ref<zp::Node>& node, bool active) {
 }
 
 // The channel entry that overrides the board's settings for this install: the last one of
-// its channel and version code, when this is a channel build; null otherwise.
-const Channel* MatchingChannel(const ConfigInfo& info) {
-    if (AndroidSend::getNative("is_channel") != "1" || info.app_channel.empty()) return nullptr;
+// its channel and version code, when this is a channel build; nothing otherwise.
+std::optional<Channel> MatchingChannel(const ConfigInfo& info) {
+    if (AndroidSend::getNative("is_channel") != "1" || info.app_channel.empty()) return std::nullopt;
     const std::string channel = AndroidSend::getNative("channel");
     const std::string code = AndroidSend::getNative("Code");
-    const Channel* match = nullptr;
+    std::optional<Channel> match;
     for (const Channel& entry : info.app_channel) {
-        if (entry.channel == channel && std::to_string(entry.version_code) == code) match = &entry;
+        if (entry.channel == channel && std::to_string(entry.version_code) == code) match = entry;
     }
     return match;
 }
@@ -285,7 +286,7 @@ void Scene_Main::app_channelConfig() {
     lesstixian = info.cashpayal;
     Puzzle = info.home_fragmnet_icon;
     Phone = info.home_phone_game;
-    if (const Channel* entry = MatchingChannel(info)) {
+    if (const std::optional<Channel> entry = MatchingChannel(info)) {
         Rain = entry->home_rain_game;
         Egg = entry->home_egg_game;
         Newbi = entry->home_daytask_icon;
@@ -514,7 +515,7 @@ void Scene_Main::QQMergaDone() {
         ++composite_ball_number;
         zp::PlayerPrefs::SetInt("SkyCartRed", zp::PlayerPrefs::GetInt("SkyCartRed", 0) + 1);
 
-        const Channel* entry = MatchingChannel(HttpDataManager::GetConfigInfo());
+        const std::optional<Channel> entry = MatchingChannel(HttpDataManager::GetConfigInfo());
         const int threshold = entry ? entry->composite_ball_number : 5;
         LogUtil::D("QQMergaDone", "channel " + AndroidSend::getNative("channel") + " threshold " +
                                       std::to_string(threshold) + " code " + AndroidSend::getNative("Code"));
