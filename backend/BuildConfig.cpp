@@ -4,6 +4,7 @@
 #include "backend/HttpConstant.h"
 #include "platform/core/Log.h"
 #include "platform/json/JsonText.h"
+#include "platform/net/Crypto.h"
 #include "platform/store/FileIO.h"
 #include "platform/store/SecureRandom.h"
 
@@ -54,7 +55,17 @@ constexpr DefaultValue kDefaults[] = {
     {Key::ToolsReleaseUrl, "http://127.0.0.1:0/"},
     {Key::ToolsDebugUrl, "http://127.0.0.1:0/"},
     {Key::OppoUrl, "http://127.0.0.1:0/"},
-    {Key::IpEchoUrl, "http://127.0.0.1:0/"},
+    {Key::IpEchoUrl, "http://127.0.0.1:0/ip"},
+    {Key::WxApiUrl, "http://127.0.0.1:0/"},
+    {Key::ConfigKey, "tixian_config"},
+    {Key::HttpConnectTimeoutMs, "5000"},
+    {Key::HttpTotalTimeoutMs, "15000"},
+    {Key::OppoKey, ""},
+    {Key::OppoSalt, ""},
+    {Key::TencentAdsUrl, "http://127.0.0.1:0/"},
+    {Key::TencentAccountId, "1000000001"},
+    {Key::TencentActionSetId, "1100000001"},
+    {Key::TencentAccessToken, ""},
     {Key::YsxyUrl, "https://zephyra.example/privacy.html"},
     {Key::YhxyUrl, "https://zephyra.example/agreement.html"},
     {Key::KehuUrl, "https://zephyra.example/support.html"},
@@ -73,6 +84,8 @@ struct SecretShape {
     const char* key;
     std::size_t length;
     std::string_view alphabet;
+    // Stored as the Base64 text of the drawn characters (a binary key in text form).
+    bool base64 = false;
 };
 
 // The shapes the pipeline, the WeChat client and the SDKs expect of each secret.
@@ -83,6 +96,9 @@ constexpr SecretShape kSecrets[] = {
     {Key::WxAppSecret, 32, zp::SecureRandom::kLowerHex},
     {Key::AnalyticsAppId, 32, zp::SecureRandom::kLowerHex},
     {Key::UmengAppKey, 24, zp::SecureRandom::kLowerHex},
+    {Key::OppoKey, 16, zp::SecureRandom::kAlphanumeric, true},
+    {Key::OppoSalt, 16, zp::SecureRandom::kLowerAlphanumeric},
+    {Key::TencentAccessToken, 32, zp::SecureRandom::kLowerHex},
 };
 
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
@@ -166,6 +182,7 @@ bool AddMissingSecrets(zp::json::Json& json, std::vector<std::string>& added) {
         if (json.contains(secret.key)) continue;
         std::optional<std::string> value = zp::SecureRandom::Text(secret.length, secret.alphabet);
         if (!value) return false;
+        if (secret.base64) *value = zp::net::Crypto::Base64Encode(*value);
         json[secret.key] = std::move(*value);
         added.emplace_back(secret.key);
     }

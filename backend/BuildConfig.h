@@ -37,6 +37,21 @@ public:
         static constexpr const char* ToolsDebugUrl = "tools_debug_url";
         static constexpr const char* OppoUrl = "oppo_url";
         static constexpr const char* IpEchoUrl = "ip_echo_url";
+        // The WeChat API host the OAuth exchange goes to ("https://.../", ending in "/").
+        static constexpr const char* WxApiUrl = "wx_api_url";
+        // The key the backend serves the withdrawal tier table under.
+        static constexpr const char* ConfigKey = "config_key";
+        // Time limits of every backend request, in milliseconds.
+        static constexpr const char* HttpConnectTimeoutMs = "http_connect_timeout_ms";
+        static constexpr const char* HttpTotalTimeoutMs = "http_total_timeout_ms";
+        // Conversion reports: the OPPO IMEI key (Base64 of 16 bytes) and signing salt, the
+        // Tencent ads host, account, user action set and access token.
+        static constexpr const char* OppoKey = "oppo_key";
+        static constexpr const char* OppoSalt = "oppo_salt";
+        static constexpr const char* TencentAdsUrl = "tencent_ads_url";
+        static constexpr const char* TencentAccountId = "tencent_account_id";
+        static constexpr const char* TencentActionSetId = "tencent_action_set_id";
+        static constexpr const char* TencentAccessToken = "tencent_access_token";
         static constexpr const char* YsxyUrl = "ysxy_url";
         static constexpr const char* YhxyUrl = "yhxy_url";
         static constexpr const char* KehuUrl = "kehu_url";

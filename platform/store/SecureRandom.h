@@ -22,6 +22,7 @@ public:
 
     static constexpr std::string_view kLowerHex = "0123456789abcdef";
     static constexpr std::string_view kDigits = "0123456789";
+    static constexpr std::string_view kLowerAlphanumeric = "abcdefghijklmnopqrstuvwxyz0123456789";
     static constexpr std::string_view kAlphanumeric =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 };

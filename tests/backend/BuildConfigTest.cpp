@@ -43,7 +43,9 @@ const char* const kAllKeys[] = {
     Key::Imei,            Key::SupportMail,     Key::AnalyticsAppId,   Key::UmengAppKey,      Key::WxAppId,
     Key::WxAppSecret,     Key::ServerType,      Key::BackendReleaseUrl, Key::BackendTestUrl,  Key::BackendAppId,
     Key::BackendTestAppId, Key::AesKey,         Key::AesIv,            Key::FallbackKey,      Key::ToolsReleaseUrl,
-    Key::ToolsDebugUrl,   Key::OppoUrl,         Key::IpEchoUrl,        Key::YsxyUrl,          Key::YhxyUrl,
+    Key::ToolsDebugUrl,   Key::OppoUrl,         Key::IpEchoUrl,        Key::WxApiUrl,         Key::ConfigKey,
+    Key::HttpConnectTimeoutMs, Key::HttpTotalTimeoutMs, Key::OppoKey, Key::OppoSalt,    Key::TencentAdsUrl,
+    Key::TencentAccountId, Key::TencentActionSetId, Key::TencentAccessToken, Key::YsxyUrl, Key::YhxyUrl,
     Key::KehuUrl,         Key::KehuUrlVivo,     Key::AdAppId,          Key::AdAppKey,         Key::AdIdInterstitial,
     Key::AdIdInterstitialImage, Key::AdIdReward, Key::AdIdBanner,      Key::AdIdNative,
 };
@@ -172,6 +174,8 @@ TEST_F(BuildConfigTest, ExistingFileOverridesDefaultsAndKeepsUnknownKeys) {
         "aes_key": "00112233445566ff", "aes_iv": "1234567890123456", "fallback_key": "Abcdefgh12345678",
         "wx_app_secret": "0123456789abcdef0123456789abcdef",
         "analytics_app_id": "ffffffffffffffffffffffffffffffff", "umeng_app_key": "aaaaaaaaaaaaaaaaaaaaaaaa",
+        "oppo_key": "MDEyMzQ1Njc4OWFiY2RlZg==", "oppo_salt": "s4lt0123456789ab",
+        "tencent_access_token": "0123456789abcdef0123456789abcdef",
         "ad_reward_placement": "rv-123", "future_setting": ""
     })";
     WriteRaw(file, text);
