@@ -1,11 +1,190 @@
 // The game's client of its own backend: the request pipeline (plain GET, keyed GET, encrypted
 // POST) and every backend operation, with the start-up sequence that raises HttpOK.
+//
+// Requests belong to the component: each runs on the frame loop's HTTP client and its answer
+// is handled on the frame loop; a request whose component is gone calls nothing back. Every
+// request has connect and total time limits (build settings), so each ends with at most one
+// callback. An answer that does not decode is a failure like any other.
 #pragma once
 
+#include "backend/BackendRecords.h"
+#include "backend/BaseModelNew.h"
 #include "shell/base/Singleton.h"
+
+#include "platform/core/Object.h"
+#include "platform/net/HttpTypes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 class HttpWithdrawal : public SingletonGetMono<HttpWithdrawal> {
 public:
+    template <class T>
+    using CallBack = std::function<void(bool, const T*)>;
+
+    static constexpr const char* URL_TIME = "en/get/servertime";
+    static constexpr const char* URL_LOGIN = "en/user/login";
+    static constexpr const char* URL_USER_CONFIG = "en/user/config";
+    static constexpr const char* URL_IPINFO = "en/get/ipinfo";
+    static constexpr const char* URL_UPDATEUSERINFO = "en/update/userinfo";
+    static constexpr const char* URL_WITHDRAW = "en/set/userwithdraw";
+    static constexpr const char* URL_USERWITHDRAW = "en/get/userwithdraw";
+    static constexpr const char* URL_SETACTIVITY = "en/set/useractivity";
+    static constexpr const char* URL_GETACTIVITY = "en/get/useractivity";
+    static constexpr const char* URL_USER_DATA = "en/user/data";
+    static constexpr const char* URL_GET_USER_DATA = "en/get/userdata";
+    static constexpr const char* URL_RESET_USER = "en/reset/user";
+
     // Start-up answers received so far; the loading screen waits for 6.
     static inline int HttpOK = 0;
+
+    // The region of the last IP lookup; absent until it answers.
+    std::optional<std::string> Remote;
+    // Whether the start-up sequence runs when the component first wakes (tests of single
+    // requests turn it off).
+    bool startUpOnAwake = true;
+
+    // The payload key and IV texts (build settings "aes_key" / "aes_iv").
+    static std::string KEY();
+    static std::string IV();
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    // --- the pipeline ---
+    // GET base+url; `parameter`, when given, is the body as it stands.
+    template <class T>
+    void GET(std::string url, std::int32_t id, std::optional<std::string> parameter, CallBack<T> callBack) {
+        getUrl<T>(std::move(url), id, std::move(parameter), std::move(callBack));
+    }
+    // GET base+url+"?en="+the encrypted query of key, version code and app id.
+    template <class T>
+    void GET(std::string url, std::string key, std::int32_t id, std::optional<std::string> parameter,
+             CallBack<T> callBack) {
+        getUrl<T>(std::move(url), std::move(key), id, std::move(parameter), std::move(callBack));
+    }
+    // POST base+url with `parameter` encrypted as the body.
+    template <class T>
+    void POST(std::string url, std::optional<std::string> parameter, CallBack<T> callBack) {
+        postUrl<T>(std::move(url), std::move(parameter), std::move(callBack));
+    }
+
+    template <class T>
+    void getUrl(std::string url, std::int32_t id, std::optional<std::string> parameter, CallBack<T> callBack) {
+        Send(BuildGet(getEncodeUrl(url), id, std::move(parameter)), Handler(std::move(callBack), url, false));
+    }
+    template <class T>
+    void getUrl(std::string url, std::string key, std::int32_t id, std::optional<std::string> parameter,
+                CallBack<T> callBack) {
+        Send(BuildGet(getEncodeUrl(KeyedPath(url, key, id)), id, std::move(parameter)),
+             Handler(std::move(callBack), url, false));
+    }
+    template <class T>
+    void postUrl(std::string url, std::optional<std::string> parameter, CallBack<T> callBack) {
+        std::optional<zp::net::HttpRequest> request = BuildPost(getEncodeUrl(url), std::move(parameter));
+        if (!request) {
+            if (callBack) callBack(false, nullptr);
+            return;
+        }
+        Send(std::move(*request), Handler(std::move(callBack), url, true));
+    }
+
+    // The chosen base address followed directly by `oldUrl` (logged).
+    std::string getEncodeUrl(const std::string& oldUrl) const;
+
+    // --- operations ---
+    void GetServertime(std::function<void(std::int64_t)> callback);
+    // `openid` absent for a guest login (type 0).
+    void Login(std::function<void(std::int32_t)> loginBack, std::int32_t loginType, std::optional<std::string> token,
+               std::optional<std::string> openid);
+    void getConfig();
+    void getProgressConfig();
+    void getProgressTaskConfig();
+    void getUpdateConfig();
+    void GetNeeBeeConfig(std::function<void()> ac);
+    void GetUserConfig();
+    // Looks the public address up first (without blocking), then asks the backend for its region.
+    void GetIpinfo();
+    // A negative amount sends the current balance.
+    void UpdateUserInfo(float money);
+    void requestCash(float cash, std::int32_t withdrawltype, std::function<void(bool)> callBack);
+    void getCash(std::function<void(bool)> callBack);
+    void SetUserActivityDay(std::int32_t day);
+    void GetUserActivityDay(std::int32_t updateday);
+    void SetKeyValue(const std::string& key, const std::string& value, std::function<void()> action);
+    // `call` gets no value when the backend has none for the key.
+    void GetKeyValue(const std::string& key, std::function<void(std::optional<std::string>)> call);
+    void RemoveUserData(std::function<void()> action);
+
+    // The public address as the echo service answers it, handed to `done` on the frame loop
+    // (empty when the lookup failed or the answer is not an address).
+    void GetIP(std::function<void(std::string)> done);
+    // False when the region names Qinghai, Xizang or Xinjiang (in any case), true otherwise
+    // (also while no region is known).
+    bool isRemoteAreas() const;
+
+    // --- start-up ---
+    // Server time, then the guest login, then the follow-ups. A failed server time or login
+    // is tried again after a delay that doubles from 1 s up to 30 s.
+    void StartUpSequence();
+    // Attempts the start-up has made so far (1 once it began).
+    int StartUpAttempts() const { return m_startUpAttempts; }
+    static std::chrono::milliseconds RetryDelay(int failedAttempts);
+
+    // The one-decimal key of a tier amount ("0.3", "100.0").
+    static std::string TierKey(double money);
+
+private:
+    using AnswerHandler = std::function<void(const zp::net::HttpResponse&)>;
+
+    // Status, decryption, the POST log (`path` as the caller named it) and the envelope.
+    template <class T>
+    static AnswerHandler Handler(CallBack<T> callBack, std::string path, bool isPost);
+
+    zp::net::HttpRequest BuildGet(std::string fullUrl, std::int32_t id, std::optional<std::string> parameter) const;
+    std::optional<zp::net::HttpRequest> BuildPost(std::string fullUrl, std::optional<std::string> parameter) const;
+    std::string KeyedPath(const std::string& url, const std::string& key, std::int32_t id) const;
+    void Send(zp::net::HttpRequest request, AnswerHandler handler);
+    static bool CheckStatus(const zp::net::HttpResponse& response);
+    static void LogDecrypted(const std::string& path, const std::string& plainText);
+
+    // The start-up steps, each with its own failure path for the retry.
+    void StartUpTime();
+    void StartUpLogin();
+    void StartUpFollowUps();
+    void RetryStartUp(const char* what);
+    void HandleLogin(const LoginModel& model, std::int32_t loginType, const std::optional<std::string>& openid,
+                     const std::function<void(std::int32_t)>& loginBack);
+    void SendLogin(std::int32_t loginType, std::optional<std::string> token, std::optional<std::string> openid,
+                   std::function<void(std::int32_t)> loginBack, std::function<void()> onFailure);
+
+    int m_startUpAttempts = 0;
+    int m_failedStartUps = 0;
+    bool m_startUpDone = false;
+    // Counters of the debug lines.
+    int m_userConfigCount = 0;
+    int m_neeBeeCount = 0;
+    int m_activityCount = 0;
 };
+
+template <class T>
+HttpWithdrawal::AnswerHandler HttpWithdrawal::Handler(CallBack<T> callBack, std::string path, bool isPost) {
+    return [callBack = std::move(callBack), path = std::move(path), isPost](const zp::net::HttpResponse& response) {
+        if (!CheckStatus(response)) {
+            if (callBack) callBack(false, nullptr);
+            return;
+        }
+        DecodedAnswer<T> answer = DecodeAnswer<T>(response.body, KEY());
+        if (isPost && !answer.plainText.empty()) LogDecrypted(path, answer.plainText);
+        if (!callBack) return;
+        callBack(answer.success, answer.success ? &answer.data : nullptr);
+    };
+}
+
+// "HttpWithdrawal" in templates; field "startUpOnAwake" (bool).
+void RegisterHttpWithdrawalComponent();

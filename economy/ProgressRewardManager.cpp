@@ -28,6 +28,7 @@ void ProgressRewardManager::setTaskInfo(const TaskInfo& task) {
         if (stored.task != task.task) continue;
         stored.isFinish = task.isFinish;
         stored.progress = task.progress;
+        WithdrawalData::setProgressTask(*tixiandang);
         return;
     }
 }

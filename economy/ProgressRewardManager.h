@@ -3,6 +3,7 @@
 // Static state only.
 #pragma once
 
+#include "backend/BackendRecords.h"
 #include "backend/TaskRecords.h"
 
 #include <optional>
@@ -14,6 +15,8 @@ public:
     static inline float currentGetRewardProgress = 0;
     // The player's progress-withdrawal record, once the daily merge has set it.
     static inline std::optional<ProgressTaskInfo> tixiandang;
+    // The remote switches of the "xiaoetixian" record, once received (nothing reads them).
+    static inline std::optional<::ProgressInfo> ProgressInfo;
     // Adds a task's LargeAmount to its Coefficient; nothing sets it yet.
     static inline bool isBig = false;
 

@@ -1,11 +1,19 @@
 #include "economy/WithdrawalData.h"
 
+#include "ads_analytics/StatisticUtil.h"
+#include "backend/HttpWithdrawal.h"
 #include "board/Config.h"
+#include "device/AndroidSend.h"
+#include "device/LogUtil.h"
+#include "device/Tools.h"
+#include "economy/ProgressRewardManager.h"
+#include "platform/json/JsonRecord.h"
 #include "platform/store/PlayerPrefs.h"
 #include "shell/base/ThreadManager.h"
 #include "state/DataManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -21,7 +29,95 @@ void AddOne(const char* key) {
 
 float WithdrawalData::GetUserMoney() { return DataManager::getCurrentMoney(); }
 void WithdrawalData::ModifyMoney(float money) { PlayerPrefs::SetFloat(UESR_MONEY, money); }
-void WithdrawalData::SetUserMoney(float money) { DataManager::setCurrentMoney(money); }
+void WithdrawalData::SetUserMoney(float money) {
+    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) {
+        http->SetKeyValue(KEY_USER_DAY, DataManager::currentDateTimeText(), nullptr);
+    }
+    DataManager::setCurrentMoney(money);
+}
+
+std::string WithdrawalData::GerDevicId() { return StatisticUtil::getDeviceId(); }
+
+int WithdrawalData::GetVersion() {
+    const std::string code = AndroidSend::getNative("Code");
+    int version = 0;
+    auto [ptr, ec] = std::from_chars(code.data(), code.data() + code.size(), version);
+    return ec == std::errc{} && ptr == code.data() + code.size() ? version : 0;
+}
+
+namespace {
+
+// Today's server date as the progress records compare it.
+std::string ServerDay() {
+    if (const Tools* tools = Tools::Instance()) return tools->getFormatServerDate("yyyyMMdd");
+    return TimeUtils::Format(TimeUtils::Now(), "yyyyMMdd");
+}
+
+void FinishProgressMerge(ProgressTaskInfo c, const std::optional<std::string>& stored) {
+    if (stored && !stored->empty()) {
+        ProgressTaskInfo saved;
+        if (zp::json::Result parsed = zp::json::FromJsonText(*stored, saved); !parsed) {
+            // A damaged stored record is dropped like yesterday's: the configured one stands.
+            LogUtil::Error("http>>>res>>>error", "the stored progress record does not parse: " + parsed.error);
+        } else if (saved.date != ServerDay()) {
+            DataManager::setmaxlevel(c.level);
+        } else {
+            for (TaskInfo& task : c.tixiandang) {
+                auto same = std::find_if(saved.tixiandang.begin(), saved.tixiandang.end(),
+                                         [&](const TaskInfo& s) { return s.task == task.task; });
+                if (same != saved.tixiandang.end()) task = *same;
+            }
+        }
+    }
+    c.date = ServerDay();
+    c.level = DataManager::maxlevel();
+    WithdrawalData::setProgressTask(c);
+    ProgressRewardManager::tixiandang = std::move(c);
+}
+
+} // namespace
+
+void WithdrawalData::getProgressTask(ProgressTaskInfo c) {
+    HttpWithdrawal* http = HttpWithdrawal::Instance();
+    if (!http) return;
+    http->GetKeyValue(KEY_PROGRESS_TASK, [c = std::move(c)](std::optional<std::string> stored) {
+        FinishProgressMerge(c, stored);
+    });
+}
+
+void WithdrawalData::setProgressTask(const ProgressTaskInfo& c) {
+    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) {
+        http->SetKeyValue(KEY_PROGRESS_TASK, zp::json::ToJsonText(c), [] { ++HttpWithdrawal::HttpOK; });
+    }
+}
+
+void WithdrawalData::getWithdrawStatus(const std::vector<Amount>& list) {
+    HttpWithdrawal* http = HttpWithdrawal::Instance();
+    if (!http) return;
+    http->GetKeyValue(KEY_WITHDRAW_SUCCESS_STATUS, [list](std::optional<std::string> stored) {
+        WithdrawInfo reported;
+        if (stored && !stored->empty()) {
+            if (zp::json::Result parsed = zp::json::FromJsonText(*stored, reported); !parsed) {
+                LogUtil::Error("http>>>res>>>error", "the stored withdrawal amounts do not parse: " + parsed.error);
+                reported = {};
+            }
+        }
+        for (const Amount& amount : list) {
+            const bool known = std::any_of(reported.cash_amount.begin(), reported.cash_amount.end(),
+                                           [&](const Amount& a) { return a.value == amount.value; });
+            if (known) continue;
+            StatisticUtil::sendEvent("withdraw_success_status",
+                                     {{"cash_amount", amount.value}, {"withdraw_name", amount.value}});
+        }
+        setWithdrawStatus(list);
+    });
+}
+
+void WithdrawalData::setWithdrawStatus(const std::vector<Amount>& list) {
+    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) {
+        http->SetKeyValue(KEY_WITHDRAW_SUCCESS_STATUS, zp::json::ToJsonText(WithdrawInfo{list}), nullptr);
+    }
+}
 
 int WithdrawalData::GetUserId() { return PlayerPrefs::GetInt(USER_ID, 0); }
 void WithdrawalData::SetUserID(int id) { PlayerPrefs::SetInt(USER_ID, id); }

@@ -3,6 +3,7 @@
 // tier table, openid). The component of the start scene registers itself as the instance.
 #pragma once
 
+#include "backend/BackendRecords.h"
 #include "backend/TaskRecords.h"
 #include "shell/base/Singleton.h"
 
@@ -41,6 +42,8 @@ public:
     static inline std::map<std::string, Withdrawal> myConfigTask;
     // WeChat openid from the login; empty while WeChat is not bound.
     static inline std::string openId;
+    // The newbie-task configuration as received (nothing reads it).
+    static inline EveryTask myTaskday;
 
     // --- balance ---
     // The player's balance (the local player state's, two decimals).
@@ -87,6 +90,22 @@ public:
     static int GetContinuityDay_min_red();
     static void SetContinuityDay_min_red(int num);
     static void AddContinuityDay_min_red();
+
+    // --- identity ---
+    // The device's unique identifier (the analytics service's device id, kept with the data).
+    static std::string GerDevicId();
+    // The app's version code as the native layer reports it.
+    static int GetVersion();
+
+    // --- records kept in the backend's key-value store ---
+    // The daily merge of the configured progress-task record `c` with the stored one; the
+    // result is stored and becomes ProgressRewardManager's record.
+    static void getProgressTask(ProgressTaskInfo c);
+    // Stores the record; the readiness counter rises when the backend confirms.
+    static void setProgressTask(const ProgressTaskInfo& c);
+    // Reports the paid amounts of `list` not reported before, then stores `list` as reported.
+    static void getWithdrawStatus(const std::vector<Amount>& list);
+    static void setWithdrawStatus(const std::vector<Amount>& list);
 
     // The newbie-task configuration text as the backend sent it.
     static void setConfigEveryTask(const std::string& text);

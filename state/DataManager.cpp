@@ -2,6 +2,7 @@
 
 #include "ads_analytics/AfStatisticUtil.h"
 #include "ads_analytics/StatisticUtil.h"
+#include "backend/HttpWithdrawal.h"
 #include "device/LogUtil.h"
 #include "economy/MoneyManager.h"
 #include "platform/core/Clock.h"
@@ -163,6 +164,8 @@ void DataManager::addMoney(float money) {
     PlayerPrefs::SetFloat(KEY_MONEY, balance);
     MoneyManager::sendChange(balance);
     StatisticUtil::moneyAdd(money);
+    // The backend keeps the balance too.
+    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) http->UpdateUserInfo(-1);
 }
 
 // --- phone-fragment draw stock ---

@@ -1,0 +1,61 @@
+// A scripted backend on 127.0.0.1 for the client's tests: it records every request as the
+// client sent it (decrypting POST bodies and keyed queries with the test key) and answers
+// each path with the envelope a test set, encrypted like the real backend's answers.
+#pragma once
+
+#include "tests/net/LoopbackServers.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backend_test {
+
+struct SeenRequest {
+    std::string method;
+    std::string path;            // without the leading "/" and without the query
+    std::string query;           // the decrypted keyed query, or the raw query text
+    std::optional<std::string> body;  // as sent
+    std::string plainBody;       // POST: the decrypted body; GET: the body as sent
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> Header(const std::string& name) const;
+};
+
+struct FakeAnswer {
+    int status = 200;
+    // The envelope as JSON text, encrypted before sending unless `raw` is set.
+    std::string envelope = R"({"message":"ok","code":0,"data":{}})";
+    bool raw = false;
+};
+
+class FakeBackend {
+public:
+    FakeBackend(std::string key, std::string iv);
+
+    // Answers for a path ("en/user/login"); the last one set is used for every request, or
+    // a function of the request.
+    void Answer(const std::string& path, FakeAnswer answer);
+    void Answer(const std::string& path, std::function<FakeAnswer(const SeenRequest&)> answer);
+    // Shorthand: a success envelope with this data JSON.
+    void AnswerData(const std::string& path, const std::string& dataJson, int code = 0);
+
+    std::string BaseUrl() const;  // "http://127.0.0.1:<port>/"
+    std::vector<SeenRequest> Requests() const;
+    std::vector<SeenRequest> Requests(const std::string& path) const;
+    std::size_t Count(const std::string& path) const { return Requests(path).size(); }
+
+private:
+    void Handle(const httplib::Request& req, httplib::Response& res);
+
+    std::string m_key;
+    std::string m_iv;
+    zp::test::LoopbackServer m_server;
+    mutable std::mutex m_mutex;
+    std::vector<SeenRequest> m_requests;
+    std::map<std::string, std::function<FakeAnswer(const SeenRequest&)>> m_answers;
+};
+
+} // namespace backend_test
