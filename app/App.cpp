@@ -10,7 +10,10 @@
 #include "platform/ui/ScriptedInput.h"
 #include "platform/ui/UiSystem.h"
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
 #include <memory>
 
 namespace demo {
@@ -60,6 +63,24 @@ bool Screenshot(const DemoOptions& options, RenderSystem& renderer, std::ostream
     return false;
 }
 
+// Removes every node of these names, at any depth, from a template's JSON.
+void StripNodes(nlohmann::json& node, std::initializer_list<std::string_view> names) {
+    auto children = node.find("children");
+    if (children == node.end() || !children->is_array()) return;
+    auto& list = *children;
+    for (auto it = list.begin(); it != list.end();) {
+        const auto name = it->is_object() ? it->find("name") : it->end();
+        const bool strip = name != it->end() && name->is_string() &&
+                           std::find(names.begin(), names.end(), name->get<std::string>()) != names.end();
+        if (strip) {
+            it = list.erase(it);
+        } else {
+            StripNodes(*it, names);
+            ++it;
+        }
+    }
+}
+
 int RunGame(const DemoOptions& options, std::ostream& err) {
     GameOptions go;
     go.dataDir = options.dataDir;
@@ -70,13 +91,15 @@ int RunGame(const DemoOptions& options, std::ostream& err) {
     go.fixedStep = options.fixedStep;
     go.seed = options.seed;
     go.autoplay = options.autoplay;
+    go.backend = options.backend;
     // A watched video runs as long as a real one; nobody watches a headless run.
     go.videoSeconds = options.headless ? 3.0 : 15.0;
     Game game(go, err);
     if (!game.Ok()) return 1;
     if (!options.headless) OperatingSystem::SetLaunchEnabled(true);
     const bool scriptOk = AddScript(options, game.Ui());
-    game.OpenBoard();
+    // Nobody can answer the consent of a headless run or of the bot's.
+    if (options.acceptConsent || options.headless || options.autoplay) game.AcceptConsent();
     RunLoop(game.GetRuntime(), options.frames, RunsUntilClosed(options, game.Renderer(), err));
     game.Quit();
 
@@ -109,8 +132,17 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     const bool untilClosed = RunsUntilClosed(options, renderer, err);
     const bool scriptOk = AddScript(options, ui);
 
-    // Every run opens the start scene first; the chosen scene goes on top of it.
-    if (!Templates::Instantiate("StartScene", nullptr)) {
+    // Every run opens the start scene first; the chosen scene goes on top of it. The dev
+    // scenes show widgets and physics only: the launch flow (consent, launch chores) and the
+    // backend client stay out of them.
+    std::shared_ptr<const NodeTemplate> start = Templates::Load("StartScene");
+    if (!start) {
+        err << "zephyra: the start scene could not be loaded\n";
+        return 1;
+    }
+    NodeTemplate devStart = *start;
+    StripNodes(devStart.root, {"PrivacyAgreement", "Main", "HttpWithdrawal"});
+    if (!Templates::Instantiate(devStart, nullptr)) {
         err << "zephyra: the start scene could not be loaded\n";
         return 1;
     }

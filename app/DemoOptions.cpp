@@ -44,6 +44,10 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
             o.autoplay = true;
             continue;
         }
+        if (arg == "--accept-consent") {
+            o.acceptConsent = true;
+            continue;
+        }
         std::string_view name = arg;
         std::string_view value;
         bool hasValue = false;
@@ -53,7 +57,8 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
             hasValue = true;
         }
         const bool textOption = name == "--scene" || name == "--script" || name == "--screenshot" ||
-                                name == "--data-dir" || name == "--config" || name == "--report";
+                                name == "--data-dir" || name == "--config" || name == "--report" ||
+                                name == "--backend";
         if (name != "--frames" && name != "--seed" && name != "--balls" && !textOption) {
             return fail("unknown option '" + std::string(arg) + "'");
         }
@@ -83,6 +88,13 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
                 o.dataDir = std::string(value);
             } else if (name == "--config") {
                 o.config = std::string(value);
+            } else if (name == "--backend") {
+                const bool address = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+                if (value != "embedded" && !address) {
+                    return fail("option '--backend' is 'embedded' or an http:// or https:// address, not '" +
+                                std::string(value) + "'");
+                }
+                o.backend = std::string(value);
             } else {
                 o.report = std::string(value);
             }
@@ -117,16 +129,22 @@ ParsedOptions ParseDemoOptions(int argc, const char* const* argv) {
 std::string DemoUsage() {
     return "Usage: zephyra [options]\n"
            "\n"
-           "Zephyra opens the game's board: drag the waiting ball along the top, release to\n"
-           "drop it, and equal balls merge. It also shows the drop demo (balls dropped into a\n"
-           "walled box; it prints where they settled) and the widget gallery.\n"
+           "Zephyra starts the game: the consent on the first launch, the loading screen while\n"
+           "the backend answers, then the board: drag the waiting ball along the top, release\n"
+           "to drop it, and equal balls merge. It also shows the drop demo (balls dropped into\n"
+           "a walled box; it prints where they settled) and the widget gallery.\n"
            "\n"
-           "  --scene NAME       main (the board, default), demo, gallery, or start (the\n"
+           "  --scene NAME       main (the game, default), demo, gallery, or start (the\n"
            "                     start scene alone)\n"
            "  --data-dir DIR     the folder of the saved board, settings and logs (default:\n"
            "                     $XDG_DATA_HOME/zephyra or ~/.local/share/zephyra)\n"
            "  --config FILE      the build settings (default: config.json in the data folder,\n"
            "                     written with fresh keys on the first run)\n"
+           "  --backend WHERE    embedded (default: a local backend inside the game, kept in\n"
+           "                     the data folder) or the address of one, for example\n"
+           "                     http://127.0.0.1:8600/ for a running zephyra-backend\n"
+           "  --accept-consent   answer the first-launch consent with Yes (headless runs and\n"
+           "                     the bot always do)\n"
            "  --autoplay         a bot plays: it drops balls where merges are likely and\n"
            "                     restarts lost games\n"
            "  --report FILE      write a JSON summary of the run (scene, score, merges, ...)\n"

@@ -22,6 +22,8 @@ struct DemoOptions {
     std::string dataDir;       // the persistent data folder; empty for the default one
     std::string config;        // the build settings file; empty for the data folder's own
     bool autoplay = false;     // a bot plays the board
+    bool acceptConsent = false;  // answers the first-launch consent with "Yes"
+    std::string backend = "embedded";  // "embedded" or the base address of another backend
     std::string report;        // JSON summary of the run, empty for none
     std::string script;        // timed pointer input (JSON), empty for none
     std::string screenshot;    // PNG of the last frame, empty for none
@@ -35,7 +37,8 @@ struct ParsedOptions {
 
 // Accepts "--frames N" (or "--frames=N"), "--seed N", "--balls N",
 // "--scene main|demo|gallery|start", "--script FILE", "--screenshot FILE", "--data-dir DIR",
-// "--config FILE", "--report FILE", "--autoplay", "--headless", "--fixed-step", "--help" / "-h".
+// "--config FILE", "--report FILE", "--backend embedded|URL", "--autoplay", "--accept-consent",
+// "--headless", "--fixed-step", "--help" / "-h".
 ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args);
 ParsedOptions ParseDemoOptions(int argc, const char* const* argv);
 

@@ -1,11 +1,18 @@
 #include "app/Game.h"
 
+#include "backend/BackendComponents.h"
 #include "backend/BuildConfig.h"
+#include "backend/HttpWithdrawal.h"
+#include "backend/SdkData.h"
+#include "devserver/BackendServer.h"
 #include "board/BoardComponents.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
 #include "device/DeviceComponents.h"
 #include "economy/EconomyComponents.h"
+#include "economy/WithdrawalData.h"
+#include "screens/Main.h"
+#include "screens/PrivacyAgreement.h"
 #include "screens/ScreenComponents.h"
 #include "shell/base/ShellBaseComponents.h"
 #include "shell/controls/ControlComponents.h"
@@ -26,7 +33,10 @@
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/AttributionService.h"
 #include "platform/sdk/NativeBridge.h"
+#include "platform/sdk/NetworkMonitor.h"
+#include "platform/net/HttpSystem.h"
 #include "platform/store/DataFolder.h"
+#include "platform/store/PlayerPrefs.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiSystem.h"
 
@@ -67,6 +77,7 @@ void RegisterGameComponents() {
     RegisterEconomyComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();
+    RegisterBackendComponents();
 }
 
 namespace {
@@ -86,6 +97,12 @@ private:
 
 Game::Game(const GameOptions& options, std::ostream& err) {
     RegisterGameComponents();
+    // What the backend told an earlier game of this process is not this run's.
+    HttpWithdrawal::HttpOK = 0;
+    WithdrawalData::BigmySuccessAndIn.clear();
+    WithdrawalData::myConfigTask.clear();
+    WithdrawalData::ActivityDayNumber = 0;
+    WithdrawalData::openId.clear();
     if (!OpenSession(options, err)) return;
 
     RuntimeOptions ro;
@@ -95,11 +112,6 @@ Game::Game(const GameOptions& options, std::ostream& err) {
     ro.extraResourceRoots = options.extraResourceRoots;
     m_runtime = std::make_unique<Runtime>(ro);
     // Going to the background saves the board, as quitting does.
-    m_runtime->AddPauseListener([](bool paused) {
-        Config* config = Config::Instance();
-        if (paused && config) config->Save();
-    });
-
     UiSystem::Of(*m_runtime);
     AudioSystem::Options audio;
     if (options.headless) audio.device = AudioSystem::Device::Silent;
@@ -119,6 +131,9 @@ Game::Game(const GameOptions& options, std::ostream& err) {
         m_ads->SetPresenter(std::move(overlay));
     }
     m_runtime->AddSystem(std::make_unique<AdPump>(m_ads));
+    // A deterministic run against the embedded backend takes each answer on the frame after
+    // its request, so that two runs with one seed play alike.
+    net::HttpSystem::Install(*m_runtime).SetSettleEachFrame(ro.fixedStep && m_backend != nullptr);
 
     if (!Templates::Instantiate("StartScene", nullptr)) {
         err << "zephyra: the start scene could not be loaded\n";
@@ -137,6 +152,9 @@ Game::~Game() {
     // The runtime goes first: its components may still report to the services.
     m_runtime.reset();
     sdk::AdMediation::SetCurrent(nullptr);
+    sdk::NetworkMonitor::SetCurrent(nullptr);
+    // The backend goes after the game that talks to it.
+    m_backend.reset();
     if (SceneMgr::hasInstance()) SceneMgr::GetInstance()->Destroy();
     sdk::AnalyticsService::SetCurrent(nullptr);
     sdk::AttributionService::SetCurrent(nullptr);
@@ -177,6 +195,8 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
         BuildConfig::SetCurrent(BuildConfig::Defaults());
     }
 
+    ConnectBackend(options, err);
+
     const auto opened = m_store.Open(m_dataFolder / "prefs.db");
     if (!opened.Persistent()) err << "zephyra: settings are kept for this run only: " << opened.message << "\n";
     m_prefs = std::make_unique<ScopedPlayerPrefs>(m_store);
@@ -205,11 +225,70 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
     ads.videoSeconds = options.videoSeconds;
     m_ads = std::make_shared<sdk::LocalAdMediation>(ads);
     sdk::AdMediation::SetCurrent(m_ads);
-
-    // The board reads its record from the first frame on.
-    if (!IOperate::Instance().isExistsFile("Config.txt")) DataManager::saveInfo(ClassPlayerInfo{});
     return true;
 }
+
+namespace {
+
+// "http://" or "https://" with a host, ending with "/".
+std::optional<std::string> BaseAddress(std::string url) {
+    const bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const std::size_t hostStart = url.find("://") + 3;
+    if (!scheme || url.size() <= hostStart || url.find_first_of(" \t\r\n") != std::string::npos) return std::nullopt;
+    if (url.back() != '/') url += '/';
+    return url;
+}
+
+} // namespace
+
+void Game::ConnectBackend(const GameOptions& options, std::ostream& err) {
+    BuildConfig settings = BuildConfig::Current();
+    using Key = BuildConfig::Key;
+    if (options.backend == "embedded") {
+        devserver::BackendOptions backend;
+        backend.databaseFile = m_dataFolder / "backend.db";
+        backend.recordsFile = m_dataFolder / "backend-records.json";
+        backend.payloadKey = settings.Text(Key::AesKey);
+        backend.iv = settings.Text(Key::AesIv);
+        backend.wxAppId = settings.Text(Key::WxAppId);
+        backend.wxAppSecret = settings.Text(Key::WxAppSecret);
+        SdkData ids;
+        ids.ReadSettings(settings);
+        backend.tierConfigKey = ids.configKey;
+        backend.appIds = {ids.RELEASE_APPID, ids.DEBUG_APPID};
+        auto server = std::make_unique<devserver::BackendServer>(std::move(backend));
+        std::string error;
+        if (server->Start(&error)) {
+            m_backend = std::move(server);
+            m_backendUrl = m_backend->BaseUrl();
+        } else {
+            // The loading screen waits for a backend; the settings' own addresses stay.
+            err << "zephyra: the embedded backend did not start (" << error << ")\n";
+            return;
+        }
+    } else if (std::optional<std::string> url = BaseAddress(options.backend)) {
+        m_backendUrl = *url;
+    } else {
+        err << "zephyra: the backend address is not an http or https address; using the settings' own\n";
+        return;
+    }
+    // Every service the game reaches lives on that backend for this run; the settings file
+    // keeps its own addresses.
+    for (const char* key : {Key::BackendReleaseUrl, Key::BackendTestUrl, Key::ToolsReleaseUrl, Key::ToolsDebugUrl,
+                            Key::WxApiUrl}) {
+        settings.Set(key, m_backendUrl);
+    }
+    settings.Set(Key::IpEchoUrl, m_backendUrl + "ip");
+    BuildConfig::SetCurrent(std::move(settings));
+    if (m_backend) {
+        // The embedded backend is the network a local game needs.
+        sdk::SystemNetworkMonitor::Options network;
+        network.probeAddress = "127.0.0.1:" + std::to_string(m_backend->Port());
+        sdk::NetworkMonitor::SetCurrent(std::make_shared<sdk::SystemNetworkMonitor>(network));
+    }
+}
+
+void Game::AcceptConsent() { PlayerPrefs::SetString(PrivacyAgreement::KEY_YES, "yes"); }
 
 void Game::OpenBoard() {
     if (SceneMgr* scenes = SceneMgr::GetInstance()) scenes->SwitchingScene(SceneType::Scene_Main, {});
@@ -220,8 +299,7 @@ void Game::RunFrames(int frames) {
 }
 
 void Game::Quit() {
-    Config* config = Config::Instance();
-    if (config && !config->isOpenSave) config->Save();
+    if (Main* main = Main::Instance()) main->OnApplicationQuit();
 }
 
 nlohmann::ordered_json Game::Report() {
@@ -230,7 +308,7 @@ nlohmann::ordered_json Game::Report() {
     const SceneBase* current = scenes ? scenes->current.Get() : nullptr;
     report["scene"] = SceneTypeName(current ? current->type() : SceneType::None);
     report["frames"] = m_runtime->Time().frameCount;
-    report["HttpOK"] = 0;
+    report["HttpOK"] = HttpWithdrawal::HttpOK;
     report["score"] = DataManager::getScore();
     report["maxScore"] = DataManager::getMaxScore();
     report["money"] = DataManager::getCurrentMoney();

@@ -17,6 +17,9 @@
 #include <ostream>
 
 namespace zp {
+namespace devserver {
+class BackendServer;
+} // namespace devserver
 class UiSystem;
 class RenderSystem;
 namespace sdk {
@@ -42,6 +45,9 @@ struct GameOptions {
     bool fixedStep = true;
     std::uint64_t seed = 1;
     bool autoplay = false;
+    // "embedded": a local backend inside the game, on a free loopback port, with the data
+    // folder's own database; otherwise the base address ("http://host:port/") of another.
+    std::string backend = "embedded";
     // Extra resource folders searched after the packaged ones (test fixtures).
     std::vector<std::filesystem::path> extraResourceRoots;
 };
@@ -73,8 +79,15 @@ public:
     RunStats* Stats() const { return m_stats.Get(); }
     AutoPlayer* Bot() const { return m_bot; }
 
-    // Opens the board (until the start-up flow does it).
+    // Opens the board at once, past the consent and the loading screen.
     void OpenBoard();
+    // Answers the first-launch consent with "Yes" before it is asked (call before the first
+    // frame): the start scene then goes on to the loading screen as on a later launch.
+    void AcceptConsent();
+    // The embedded backend, or null when the game talks to another one or it did not start.
+    zp::devserver::BackendServer* Backend() const { return m_backend.get(); }
+    // The backend's base address in use ("http://127.0.0.1:<port>/").
+    const std::string& BackendUrl() const { return m_backendUrl; }
     void RunFrames(int frames);
     // What the app does when it quits: the board is saved unless the account's data was
     // just removed.
@@ -85,6 +98,9 @@ public:
 
 private:
     bool OpenSession(const GameOptions& options, std::ostream& err);
+    // Starts the embedded backend or takes the given address, and points every service
+    // address of the settings in use at it.
+    void ConnectBackend(const GameOptions& options, std::ostream& err);
 
     struct TemporaryFolder;
     std::unique_ptr<TemporaryFolder> m_temporary;
@@ -95,6 +111,8 @@ private:
     std::shared_ptr<zp::sdk::AttributionService> m_attribution;
     std::shared_ptr<zp::sdk::DesktopNativeBridge> m_native;
     std::shared_ptr<zp::sdk::LocalAdMediation> m_ads;
+    std::unique_ptr<zp::devserver::BackendServer> m_backend;
+    std::string m_backendUrl;
     std::unique_ptr<zp::Runtime> m_runtime;
     zp::RenderSystem* m_renderer = nullptr;
     zp::Ref<RunStats> m_stats;

@@ -174,7 +174,7 @@ int Config::isUpdate() const {
 void Config::OpenGmail() const {
     const BuildConfig& settings = BuildConfig::Current();
     const std::string subject = settings.Text(BuildConfig::Key::ProductName) + "-" +
-                                settings.Text(BuildConfig::Key::VersionName) + "-" + AndroidSend::getNative("imei") +
+                                settings.Text(BuildConfig::Key::VersionName) + "-" + WithdrawalData::GerDevicId() +
                                 "-" + std::to_string(WithdrawalData::GetUserId());
     zp::OperatingSystem::OpenMail(settings.Text(BuildConfig::Key::SupportMail), subject);
 }

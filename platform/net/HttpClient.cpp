@@ -562,6 +562,11 @@ void HttpClient::CancelAll() { m_impl->CancelAll(); }
 
 void HttpClient::Poll() { m_impl->Poll(); }
 
+void HttpClient::WaitForActivity(std::chrono::milliseconds timeout) {
+    if (!m_impl->multi || m_impl->running.empty()) return;
+    curl_multi_poll(m_impl->multi, nullptr, 0, static_cast<int>(std::max<long long>(0, timeout.count())), nullptr);
+}
+
 std::size_t HttpClient::PendingCount() const { return m_impl->PendingCount(); }
 
 bool HttpClient::IsPending(HttpRequestId id) const { return m_impl->IsPending(id); }

@@ -10,6 +10,7 @@
 
 #include "platform/net/HttpTypes.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +54,10 @@ public:
     // in the order they ended. Requests started by those callbacks are delivered by a later
     // Poll. A nested call from inside a callback does nothing.
     void Poll();
+
+    // Waits up to `timeout` for network activity of the running transfers (returns at once
+    // when none is running). For callers that choose to block, such as a deterministic run.
+    void WaitForActivity(std::chrono::milliseconds timeout);
 
     // Requests started and neither called back nor cancelled yet.
     std::size_t PendingCount() const;

@@ -13,6 +13,12 @@ HttpSystem& HttpSystem::Install(Runtime& runtime, HttpClientOptions options) {
 
 HttpSystem* HttpSystem::Find(const Runtime& runtime) { return runtime.GetSystem<HttpSystem>(); }
 
-void HttpSystem::OnInput(Runtime&) { m_client.Poll(); }
+void HttpSystem::OnInput(Runtime&) {
+    m_client.Poll();
+    while (m_settle && m_client.PendingCount() > 0) {
+        m_client.WaitForActivity(std::chrono::milliseconds(20));
+        m_client.Poll();
+    }
+}
 
 } // namespace zp::net

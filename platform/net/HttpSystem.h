@@ -20,10 +20,18 @@ public:
 
     HttpClient& Client() { return m_client; }
 
+    // When set, every frame's poll waits until no request is left in flight, including those
+    // the answers start, so that answers land on the same frames on every run. Only for
+    // deterministic runs against a local server: the frame loop blocks meanwhile (each
+    // request's own time limits bound the wait).
+    void SetSettleEachFrame(bool settle) { m_settle = settle; }
+    bool SettlesEachFrame() const { return m_settle; }
+
     void OnInput(Runtime& runtime) override;
 
 private:
     HttpClient m_client;
+    bool m_settle = false;
 };
 
 } // namespace zp::net

@@ -3,6 +3,7 @@
 #include "tests/game/GameFixture.h"
 
 #include "backend/HttpDataManager.h"
+#include "economy/WithdrawalData.h"
 #include "platform/sdk/NativeBridge.h"
 #include "platform/sdk/OperatingSystem.h"
 
@@ -42,12 +43,15 @@ TEST_F(HubTest, SupportMailCarriesProductVersionDeviceAndUser) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].operation, "OpenMail");
     EXPECT_EQ(calls[0].url.rfind("mailto:", 0), 0u);
-    EXPECT_NE(calls[0].url.find("?subject=Zephyra-1.0.19--0"), std::string::npos) << calls[0].url;
+    // The device's identifier and the backend user of the guest login.
+    ASSERT_GT(WithdrawalData::GetUserId(), 0);
+    const std::string subject =
+        "?subject=Zephyra-1.0.19-" + WithdrawalData::GerDevicId() + "-" + std::to_string(WithdrawalData::GetUserId());
+    EXPECT_NE(calls[0].url.find(subject), std::string::npos) << calls[0].url;
 }
 
 TEST_F(HubTest, LaunchCounterAndRewardCounter) {
-    EXPECT_FALSE(Hub()->m_First());
-    Hub()->SetFirst();
+    // The launch itself counted: this is the first one.
     EXPECT_TRUE(Hub()->m_First());
     Hub()->SetFirst();
     EXPECT_FALSE(Hub()->m_First());

@@ -846,6 +846,188 @@ void DrawEnvelopeOrnament(Image& img, Fonts& fonts) {
     DrawRedPacket(img, fonts, {18, 16, 84, 116});
 }
 
+// --- the loading screen and the consent dialog -------------------------------------------
+
+// A pseudo-random sequence in [0, 1) that is the same on every run.
+struct FixedRandom {
+    std::uint32_t seed;
+    float operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    }
+};
+
+// The loading screen's backdrop, stretched over the whole canvas: a warm sky with a soft
+// glow high up (behind the logo) and drifting light dots; no shape that minds stretching.
+void DrawLoadBackground(Image& img) {
+    const Box b = Whole(img);
+    img.Fill([](V) { return -1e6f; }, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xFFE9C4)}, {0.45f, Hex(0xFFD2A6)},
+                                                                        {1, Hex(0xFF9E7A)}}));
+    Image glow(img.Width(), img.Height());
+    glow.Fill(sdf::Circle(b.At(0.5f, 0.27f), b.w * 0.55f), [=](V p) {
+        const float t = std::max(0.0f, 1 - Length(p - b.At(0.5f, 0.27f)) / (b.w * 0.55f));
+        return Rgba{1, 0.98f, 0.9f, 0.75f * t * t};
+    });
+    img.Draw(glow, 0, 0);
+    // Slanted light bands, very faint.
+    Image bands(img.Width(), img.Height());
+    for (int i = 0; i < 5; ++i) {
+        const float x = b.w * (0.1f + 0.2f * static_cast<float>(i));
+        bands.Fill(sdf::RotatedRoundBox({x, b.h * 0.5f}, {14 + 6 * static_cast<float>(i % 2), b.h}, 0, 0.35f),
+                   Rgba{1, 1, 1, 0.06f});
+    }
+    bands.Blur(4);
+    img.Draw(bands, 0, 0);
+    Image dots(img.Width(), img.Height());
+    FixedRandom next{0x10ADu};
+    for (int i = 0; i < 22; ++i) {
+        const V at{next() * b.w, next() * b.h};
+        dots.Fill(sdf::Circle(at, 4 + next() * 18), Rgba{1, 1, 1, 0.1f + next() * 0.16f});
+    }
+    dots.Blur(3);
+    img.Draw(dots, 0, 0);
+}
+
+// The mask grown by `width`: stamped round several circles, so that a thick outline keeps
+// round, even edges.
+Image Thickened(const Image& mask, float width, int pad) {
+    Image out(mask.Width() + pad * 2, mask.Height() + pad * 2);
+    const int steps = 40;
+    for (const float share : {0.34f, 0.67f, 1.0f}) {
+        const float r = width * share;
+        for (int i = 0; i < steps; ++i) {
+            const float a = static_cast<float>(i) * 6.2831853f / steps;
+            out.Draw(mask, pad + static_cast<int>(std::lround(std::cos(a) * r)),
+                     pad + static_cast<int>(std::lround(std::sin(a) * r)));
+        }
+    }
+    out.Draw(mask, pad, pad);
+    out.Blur(0.8f);
+    return out;
+}
+
+// Text filled with a vertical gradient and a gloss on its upper half, inside a white inner
+// outline and a dark outer one with a drop shadow, centred on `centre` and shrunk to fit
+// `maxWidth`.
+void DrawGradientText(Image& img, Fonts& fonts, const std::string& utf8, V centre, int pixelSize, float maxWidth,
+                      const Stops& fill) {
+    int size = pixelSize;
+    Image mask = fonts.Mask(utf8, size, true);
+    if (maxWidth > 0 && mask.Width() > maxWidth) {
+        size = std::max(6, static_cast<int>(std::floor(static_cast<float>(size) * maxWidth / mask.Width())));
+        mask = fonts.Mask(utf8, size, true);
+    }
+    if (mask.Width() == 0) return;
+    const float px = static_cast<float>(size);
+    const float outerWidth = px * 0.09f, innerWidth = px * 0.045f;
+    const int pad = static_cast<int>(std::ceil(outerWidth + px * 0.12f));
+    const int left = static_cast<int>(std::lround(centre.x - static_cast<float>(mask.Width()) / 2));
+    const int top = static_cast<int>(std::lround(centre.y - static_cast<float>(mask.Height()) / 2));
+
+    Image outer = Thickened(mask, outerWidth, pad);
+    Image shadow = outer;
+    shadow.Recolour(Hex(0x7A2A08, 0.5f));
+    shadow.Blur(px * 0.03f);
+    img.Draw(shadow, left - pad, top - pad + static_cast<int>(std::lround(px * 0.06f)));
+    outer.Recolour(Hex(0xB8470F));
+    img.Draw(outer, left - pad, top - pad);
+    Image inner = Thickened(mask, innerWidth, pad);
+    inner.Recolour(Rgba{1, 1, 1, 1});
+    img.Draw(inner, left - pad, top - pad);
+
+    const float h = static_cast<float>(mask.Height());
+    for (int y = 0; y < mask.Height(); ++y) {
+        const float t = static_cast<float>(y) / std::max(1.0f, h - 1);
+        Rgba c = Sample(fill, t);
+        if (t < 0.45f) c = Mix(c, Rgba{1, 1, 1, 1}, 0.35f * (1 - t / 0.45f));
+        for (int x = 0; x < mask.Width(); ++x) {
+            std::uint8_t px8[4];
+            mask.Pixel8(x, y, px8);
+            if (px8[3] == 0) continue;
+            const int tx = left + x, ty = top + y;
+            if (tx < 0 || ty < 0 || tx >= img.Width() || ty >= img.Height()) continue;
+            img.Over(tx, ty, c, static_cast<float>(px8[3]) / 255.0f);
+        }
+    }
+}
+
+// A numbered ball of the board at `diameter`, with a soft shadow, drawn into `img`.
+void PlaceBall(Image& img, Fonts& fonts, int index, int diameter, V centre) {
+    Image ball(diameter, diameter);
+    DrawBall(ball, fonts, index);
+    const float r = static_cast<float>(diameter) * 0.5f;
+    Shadow(img, sdf::Circle(centre, r * 0.92f), Rgba{0.45f, 0.15f, 0, 0.3f}, 5, {0, r * 0.12f});
+    img.Draw(ball, static_cast<int>(std::lround(centre.x - r)), static_cast<int>(std::lround(centre.y - r)));
+}
+
+// The game's logo: "Zephyra" in bubbly gradient letters between two of the board's balls,
+// on a red ribbon that reads 合成数字球.
+void DrawLogo(Image& img, Fonts& fonts) {
+    const Box b = Whole(img);
+    PlaceBall(img, fonts, 0, 124, {72, 96});
+    PlaceBall(img, fonts, 2, 150, {b.w - 82, 206});
+    // The ribbon: two folded tails behind a band.
+    const V rc{b.w * 0.5f, 318};
+    const Rgba red = Hex(0xE8412C), dark = Hex(0xA8231B);
+    for (const float side : {-1.0f, 1.0f}) {
+        const Sdf tail = sdf::Polygon({rc + V{side * 190, -26}, rc + V{side * 290, -26}, rc + V{side * 262, 4},
+                                       rc + V{side * 290, 40}, rc + V{side * 190, 40}});
+        Shadow(img, tail, Rgba{0.4f, 0.1f, 0, 0.3f}, 3, {0, 4});
+        img.Fill(tail, Darken(red, 0.12f));
+        img.Fill(sdf::Polygon({rc + V{side * 190, 40}, rc + V{side * 222, 40}, rc + V{side * 190, 58}}), dark);
+    }
+    const Sdf band = sdf::RoundBox(rc + V{0, 6}, {226, 40}, 14);
+    Shadow(img, band, Rgba{0.4f, 0.1f, 0, 0.35f}, 3, {0, 4});
+    img.Fill(band, paint::Linear(rc + V{0, -34}, rc + V{0, 46}, {{0, Hex(0xFF6B4A)}, {1, red}}));
+    img.Fill(sdf::Outline(sdf::RoundBox(rc + V{0, 6}, {216, 31}, 10), 2), Hex(0xFFD56A, 0.8f));
+    TextStyle caption = CaptionStyle(Rgba{1, 1, 1, 1}, Hex(0xA8231B, 0.6f), 2);
+    DrawText(img, fonts, "合成数字球", rc + V{0, 6}, 44, 400, caption);
+    // The word itself, over everything but the ribbon.
+    DrawGradientText(img, fonts, "Zephyra", {b.w * 0.5f, 158}, 190, 620,
+                     {{0, Hex(0xFFE45C)}, {0.55f, Hex(0xFFA530)}, {1, Hex(0xFF6A1F)}});
+}
+
+// The loading bar's track: a warm translucent groove with a white rim.
+void DrawLoadBarTrack(Image& img) {
+    const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
+    const V c{w * 0.5f, h * 0.5f};
+    const float r = h * 0.5f - 2;
+    const Sdf track = sdf::RoundBox(c, {w * 0.5f - 2, r}, r);
+    Shadow(img, track, Rgba{0.5f, 0.2f, 0, 0.25f}, 2, {0, 2});
+    img.Fill(track, Rgba{1, 1, 1, 0.95f});
+    const Sdf groove = sdf::RoundBox(c, {w * 0.5f - 8, r - 6}, r - 6);
+    img.Fill(groove, paint::Linear({0, 6}, {0, h - 6}, {{0, Hex(0x9C5A2E, 0.85f)}, {1, Hex(0xC47A45, 0.8f)}}));
+    img.Fill(sdf::Intersect(groove, sdf::Outline(sdf::RoundBox(c + V{0, 4}, {w * 0.5f - 8, r - 6}, r - 6), 5)),
+             Rgba{0, 0, 0, 0.2f});
+}
+
+// The loading bar's fill, drawn full: the slider uncovers it from the left.
+void DrawLoadBarFill(Image& img) {
+    const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
+    const V c{w * 0.5f, h * 0.5f};
+    const float r = h * 0.5f - 1;
+    const Sdf bar = sdf::RoundBox(c, {w * 0.5f - 1, r}, r);
+    img.Fill(bar, paint::Linear({0, 0}, {0, h}, {{0, Hex(0xFFEA7A)}, {0.5f, Hex(0xFFB63A)}, {1, Hex(0xFF8A1E)}}));
+    Image stripes(img.Width(), img.Height());
+    for (float x = -h; x < w + h; x += h * 1.1f) {
+        stripes.Fill(sdf::RotatedRoundBox({x, c.y}, {h * 0.22f, h}, 0, 0.6f), Rgba{1, 1, 1, 0.22f});
+    }
+    stripes.Clip(bar);
+    img.Draw(stripes, 0, 0);
+    Gloss(img, sdf::RoundBox(c + V{0, -h * 0.22f}, {w * 0.5f - r, h * 0.15f}, h * 0.15f), 1, h * 0.5f, 0.6f);
+    img.Fill(sdf::Outline(bar, 1.5f), Hex(0xE0701A, 0.7f));
+}
+
+// The consent dialog's card, at the size the start scene shows it.
+void DrawDialogCard(Image& img) {
+    const float w = static_cast<float>(img.Width()), h = static_cast<float>(img.Height());
+    const V c{w * 0.5f, h * 0.5f};
+    const Sdf card = sdf::RoundBox(c, {w * 0.5f - 4, h * 0.5f - 4}, 60);
+    img.Fill(card, paint::Linear({0, 0}, {0, h}, {{0, Hex(0xFFFDF7)}, {1, Hex(0xFFF0DA)}}));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {w * 0.5f - 7, h * 0.5f - 7}, 57), 6), Hex(0xF1CF9E));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {w * 0.5f - 16, h * 0.5f - 16}, 48), 2), Rgba{1, 1, 1, 0.9f});
+}
+
 } // namespace
 
 std::vector<Picture> PictureTable() {
@@ -1020,6 +1202,16 @@ std::vector<Picture> PictureTable() {
     table.push_back({"Sprites/Board/card", 760, 420, {}, "light message card", plain(DrawCard)});
     table.push_back({"Sprites/Board/no_signal", 160, 130, {}, "signal fan struck through: offline", plain(DrawNoSignal)});
     table.push_back({"Sprites/Board/red_envelope", 120, 150, {}, "red envelope ornament in a gold glow", DrawEnvelopeOrnament});
+
+    // The loading screen and the consent dialog.
+    table.push_back({"Sprites/Load/bg", 540, 960, {}, "loading backdrop: warm sky with a glow up high (drawn at 1080x1920)",
+                 plain(DrawLoadBackground)});
+    table.push_back({"Sprites/Load/logo", 900, 400, {}, "logo: Zephyra in gradient letters, two balls, 合成数字球 ribbon",
+                 DrawLogo});
+    table.push_back({"Sprites/Load/bar_bg", 840, 64, {}, "loading bar track", plain(DrawLoadBarTrack)});
+    table.push_back({"Sprites/Load/bar_fill", 820, 44, {}, "loading bar fill, striped orange (drawn as a filled image)",
+                 plain(DrawLoadBarFill)});
+    table.push_back({"Sprites/Load/dialog_card", 920, 1300, {}, "the consent dialog's card", plain(DrawDialogCard)});
     return table;
 }
 

@@ -1,10 +1,12 @@
 // The start scene as the app opens it, with a dialog over its translucent mask and a toast
 // on top, drawn headless and compared with its golden picture.
+#include "backend/BackendComponents.h"
 #include "board/BoardComponents.h"
 #include "board/Config.h"
 #include "device/DeviceComponents.h"
 #include "ads_analytics/AdsComponents.h"
 #include "economy/EconomyComponents.h"
+#include "screens/ScreenComponents.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Template.h"
@@ -55,6 +57,8 @@ TEST(StartSceneGolden, PanelOverTranslucentMaskWithAToast) {
     RegisterDeviceComponents();
     RegisterEconomyComponents();
     RegisterAdsComponents();
+    RegisterScreenComponents();
+    RegisterBackendComponents();
     zp::RegisterAudioComponents();
 
     zp::RuntimeOptions o;

@@ -1,0 +1,9 @@
+#include "backend/BackendComponents.h"
+
+#include "backend/HttpWithdrawal.h"
+#include "backend/SdkData.h"
+
+void RegisterBackendComponents() {
+    RegisterSdkDataComponent();
+    RegisterHttpWithdrawalComponent();
+}

@@ -1,0 +1,50 @@
+// The local backend as an HTTP(S) server on its own threads: every "en/..." path of the
+// game's client, the tools-service delete path, a public-IP echo and a WeChat OAuth
+// stand-in, over SQLite storage and the remote configuration records.
+#pragma once
+
+#include "devserver/BackendOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zp::devserver {
+
+class BackendServer {
+public:
+    explicit BackendServer(BackendOptions options);
+    ~BackendServer();  // stops and joins
+    BackendServer(const BackendServer&) = delete;
+    BackendServer& operator=(const BackendServer&) = delete;
+
+    // Checks the options, loads the records, opens the database, binds and serves on its
+    // own threads. False and the reason on failure (never a key in it); starting a running
+    // server does nothing and succeeds.
+    bool Start(std::string* error);
+    // Stops accepting, finishes the requests under way and joins. Idle keep-alive
+    // connections are dropped within two seconds.
+    void Stop();
+    bool Running() const;
+
+    int Port() const;
+    // "http://127.0.0.1:<port>/" (https with TLS); ends with "/". A wildcard host gives the
+    // loopback address, which a local client can reach.
+    std::string BaseUrl() const;
+
+    // Pays one requested withdrawal now ("pay now"); false when none is pending under the id
+    // or the server has not started.
+    bool PayWithdrawal(int withdrawalId);
+    // Pays every withdrawal whose payout delay has passed (every pending one when the
+    // delay is negative); how many.
+    int PayAllDue();
+
+    std::uint64_t RequestsServed() const;
+    const BackendOptions& Options() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace zp::devserver

@@ -1,0 +1,164 @@
+// The backend's SQLite storage: users, withdrawals, active days, the per-user key-value
+// store and the access tokens of the WeChat stand-in. Every call is one transaction and
+// safe from any thread; every value reaches SQLite as a bound parameter.
+#pragma once
+
+#include "platform/store/SqlDatabase.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zp::devserver {
+
+// Money is kept in whole cents so that balances and tier amounts compare exactly.
+struct UserRecord {
+    std::int64_t id = 0;
+    std::int32_t appId = 0;
+    std::string deviceId;
+    std::string openid;  // empty until bound to WeChat
+    std::string name;
+    std::string avatarUrl;
+    std::string inviteCode;
+    std::string country;
+    std::string adid;
+    std::string appVersion;
+    std::int32_t coin = 0;
+    std::int64_t moneyCents = 0;
+    std::int32_t rvCount = 0;
+    std::int64_t createdAt = 0;
+    std::int64_t updateAt = 0;
+    std::int64_t loginAt = 0;
+};
+
+struct WithdrawalRecord {
+    std::int64_t id = 0;
+    std::int64_t userId = 0;
+    std::int32_t appId = 0;
+    std::int32_t wdType = 0;
+    std::int64_t amountCents = 0;
+    std::int64_t balanceAfterCents = 0;
+    std::int32_t rvCount = 0;
+    std::int32_t status = 0;  // 1 being processed, 2 paid
+    std::int64_t createdAt = 0;
+    std::int64_t updatedAt = 0;
+};
+
+// What a login brings along besides the identity.
+struct LoginProfile {
+    std::string deviceId;
+    std::string country;
+    std::string adid;
+    std::string appVersion;
+};
+
+struct LoginResult {
+    UserRecord user;
+    bool created = false;
+};
+
+enum class StoreStatus {
+    Ok,
+    NoSuchUser,  // no user with that id in that app
+    Refused,     // the rule or check given with the call said no
+    Failed,      // SQLite failed (logged)
+};
+
+// What a withdrawal check sees, inside the transaction that stores the withdrawal.
+struct WithdrawalContext {
+    const UserRecord& user;
+    const std::vector<WithdrawalRecord>& previous;  // this user's, oldest first
+    int activeDays = 0;
+    std::int32_t wdType = 0;
+    std::int64_t amountCents = 0;
+};
+// Empty text: allowed; otherwise why not.
+using WithdrawalCheck = std::function<std::string(const WithdrawalContext&)>;
+
+struct WithdrawalResult {
+    StoreStatus status = StoreStatus::Failed;
+    std::string refusal;  // set when Refused
+    WithdrawalRecord record;
+};
+
+class Storage {
+public:
+    // Opens or creates the database; empty path: in memory. A file that is not a database,
+    // or holds a newer schema, is an error and is left alone.
+    static std::unique_ptr<Storage> Open(const std::filesystem::path& file, std::string* error);
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    std::optional<UserRecord> FindUser(std::int64_t id, std::int32_t appId, StoreStatus* status = nullptr);
+
+    // The device's user (the one that logged in last from it), created with no money when
+    // the device is new.
+    std::optional<LoginResult> GuestLogin(std::int32_t appId, const LoginProfile& profile, std::int64_t now);
+    // The openid's user. An openid without one takes over the device's user, unless that is
+    // bound to another openid already; otherwise a new user is made. The user moves to the
+    // device it logs in from.
+    std::optional<LoginResult> WeChatLogin(std::int32_t appId, const std::string& openid, const std::string& name,
+                                           const LoginProfile& profile, std::int64_t now);
+
+    // Sets the balance, raises the video count (never lowers it), and the version and name
+    // when given. The user as stored afterwards.
+    std::optional<UserRecord> UpdateUser(std::int64_t id, std::int32_t appId, std::int64_t moneyCents,
+                                         std::int32_t rvCount, const std::string& appVersion,
+                                         const std::string& name, std::int64_t now, StoreStatus* status);
+
+    // Stores a withdrawal of `amountCents` (status 1) and takes it off the balance, when the
+    // balance covers it and `check` allows it; both are judged inside one transaction.
+    WithdrawalResult RequestWithdrawal(std::int64_t userId, std::int32_t appId, std::int32_t wdType,
+                                       std::int64_t amountCents, std::int64_t now, const WithdrawalCheck& check);
+    // The user's withdrawals of one type (0: all), oldest first.
+    std::optional<std::vector<WithdrawalRecord>> Withdrawals(std::int64_t userId, std::int32_t wdType);
+    // Pays (status 2) every pending withdrawal made at least `delaySeconds` before `now`,
+    // dated when it fell due; a negative delay pays every pending one, dated now. How many.
+    int PayDue(std::int64_t now, std::int64_t delaySeconds);
+    // Pays one pending withdrawal now; false when there is no pending one with that id.
+    bool Pay(std::int64_t withdrawalId, std::int64_t now);
+
+    // Records the date ("yyyyMMdd") once; the number of distinct dates afterwards.
+    std::optional<int> AddActiveDay(std::int64_t userId, const std::string& date);
+    std::optional<int> ActiveDays(std::int64_t userId);
+
+    // Upserts every pair in one transaction. Refused when the user would end up with more
+    // than `maxKeys` keys.
+    StoreStatus PutData(std::int64_t userId, const std::vector<std::pair<std::string, std::string>>& pairs,
+                        int maxKeys);
+    // The pairs for the keys asked that exist, in the order asked.
+    std::optional<std::vector<std::pair<std::string, std::string>>> GetData(std::int64_t userId,
+                                                                            const std::vector<std::string>& keys);
+
+    // Deletes the user with everything they own, when `deviceId` is their device (Refused
+    // otherwise).
+    StoreStatus DeleteUser(std::int64_t userId, std::int32_t appId, const std::string& deviceId);
+
+    // Access tokens of the WeChat stand-in, kept as digests only.
+    bool SaveToken(const std::string& tokenDigest, const std::string& openid, std::int64_t expiresAt,
+                   std::int64_t now);
+    // The openid the token was issued for, while it has not expired.
+    std::optional<std::string> TokenOpenid(const std::string& tokenDigest, std::int64_t now);
+
+private:
+    explicit Storage(std::unique_ptr<SqlDatabase> db);
+    std::optional<UserRecord> LoadUser(std::int64_t id);
+    std::optional<std::vector<WithdrawalRecord>> LoadWithdrawals(std::int64_t userId, std::int32_t wdType);
+    std::optional<int> CountDays(std::int64_t userId);
+    std::optional<std::int64_t> InsertUser(std::int32_t appId, const LoginProfile& profile, const std::string& openid,
+                                           const std::string& name, std::int64_t now);
+    bool TouchLogin(std::int64_t id, const LoginProfile& profile, std::int64_t now);
+    bool Fail(const std::string& what, const std::string& why);
+
+    std::mutex m_mutex;
+    std::unique_ptr<SqlDatabase> m_db;
+};
+
+} // namespace zp::devserver

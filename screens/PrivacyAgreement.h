@@ -1,0 +1,39 @@
+// The first-launch consent to the user agreement and the privacy policy. Asked until the
+// player agrees; every later launch hides it at once and goes on to the loading screen.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+
+#include <string>
+
+namespace zp {
+class Button;
+}
+
+class PrivacyAgreement : public zp::Component {
+public:
+    // The preference that holds "yes" once the player agreed.
+    static inline const std::string KEY_YES = "set_yes";
+
+    // The dialog's buttons, set on the start scene.
+    zp::Ref<zp::Button> Quit;
+    zp::Ref<zp::Button> Yes;
+    zp::Ref<zp::Button> one;
+    zp::Ref<zp::Button> two;
+
+    // Runs once every component of the start scene is awake, so the managers the loading
+    // screen relies on are registered whatever their order in the scene.
+    void Start() override;
+    // Lets taps through once a screen covers the dialog.
+    void Update() override;
+
+    // What the buttons do.
+    void OnQuit();
+    void OnYes();
+    void OnPolicy();
+
+private:
+    void WireButtons();
+    bool m_wired = false;
+};

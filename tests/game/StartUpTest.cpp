@@ -1,0 +1,89 @@
+// From launch to the board through the embedded backend: the loading screen fills while the
+// backend answers, waits at 99 % while it is away, and finishes once it is back.
+#include "tests/game/GameFixture.h"
+
+#include "backend/HttpWithdrawal.h"
+#include "devserver/BackendServer.h"
+#include "economy/WithdrawalData.h"
+#include "screens/PrivacyAgreement.h"
+#include "shell/views/SceneMgr.h"
+#include "platform/store/PlayerPrefs.h"
+#include "platform/ui/Text.h"
+
+namespace gametest {
+namespace {
+
+class StartUpTest : public GameTest {
+protected:
+    SceneType Current() {
+        SceneMgr* scenes = SceneMgr::GetInstance();
+        const SceneBase* scene = scenes ? scenes->current.Get() : nullptr;
+        return scene ? scene->type() : SceneType::None;
+    }
+    std::string LoadTip() {
+        zp::Node* tip = Rt().Find("LoadTip");
+        zp::Text* text = tip ? tip->GetComponent<zp::Text>() : nullptr;
+        return text ? text->text : std::string();
+    }
+};
+
+TEST_F(StartUpTest, TheLoadingScreenFillsWhileTheEmbeddedBackendAnswersAndOpensTheBoard) {
+    StartGame(false);
+    ASSERT_NE(game->Backend(), nullptr) << err.str();
+    game->AcceptConsent();
+    Run(2);
+    EXPECT_EQ(Current(), SceneType::Scene_Load);
+    // A hundred steps of 0.04 s at the least.
+    RunSeconds(3.5f);
+    EXPECT_EQ(Current(), SceneType::Scene_Load);
+    EXPECT_EQ(HttpWithdrawal::HttpOK, 6) << "the backend answered long before the bar is full";
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 2.0f));
+    EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
+    // The guest was registered and the history, days and tier table came in.
+    EXPECT_GT(WithdrawalData::GetUserId(), 0);
+    EXPECT_EQ(WithdrawalData::myConfigTask.size(), 6u);
+    EXPECT_TRUE(WithdrawalData::myConfigTask.contains("0.3"));
+    EXPECT_TRUE(WithdrawalData::myConfigTask.contains("500.0"));
+    StopGame();
+}
+
+TEST_F(StartUpTest, WithTheBackendAwayTheBarWaitsAt99AndFinishesOnceItIsBack) {
+    StartGame(false);
+    zp::devserver::BackendServer* embedded = game->Backend();
+    ASSERT_NE(embedded, nullptr) << err.str();
+    zp::devserver::BackendOptions options = embedded->Options();
+    options.port = embedded->Port();
+    embedded->Stop();
+    game->AcceptConsent();
+    RunSeconds(8.0f);
+    EXPECT_EQ(Current(), SceneType::Scene_Load);
+    EXPECT_EQ(LoadTip(), "努力加载中99%");
+    EXPECT_EQ(HttpWithdrawal::HttpOK, 0);
+
+    // The same backend comes back on its address; the next try of the start-up gets through.
+    zp::devserver::BackendServer again(options);
+    std::string error;
+    ASSERT_TRUE(again.Start(&error)) << error;
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 40.0f)) << LoadTip();
+    EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
+    StopGame();
+}
+
+TEST_F(StartUpTest, ASecondLaunchFindsItsBackendUserAgain) {
+    StartGame(false);
+    game->AcceptConsent();
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 8.0f));
+    const int user = WithdrawalData::GetUserId();
+    ASSERT_GT(user, 0);
+    StopGame();
+
+    StartGame(false);
+    Run(2);
+    EXPECT_EQ(Current(), SceneType::Scene_Load) << "the consent is not asked again";
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 8.0f));
+    EXPECT_EQ(WithdrawalData::GetUserId(), user);
+    StopGame();
+}
+
+} // namespace
+} // namespace gametest
