@@ -9,6 +9,9 @@
 #include "shell/views/SceneMgr.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/Text.h"
+#include "state/DataManager.h"
+
+#include <fstream>
 
 namespace gametest {
 namespace {
@@ -82,6 +85,57 @@ TEST_F(StartUpTest, ASecondLaunchFindsItsBackendUserAgain) {
     EXPECT_EQ(Current(), SceneType::Scene_Load) << "the consent is not asked again";
     ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 8.0f));
     EXPECT_EQ(WithdrawalData::GetUserId(), user);
+    StopGame();
+}
+
+TEST_F(StartUpTest, AfterTheStartTheClientWithdrawsAndKeepsValuesOnTheEmbeddedBackend) {
+    StartGame(false);
+    game->AcceptConsent();
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 8.0f));
+    HttpWithdrawal* http = HttpWithdrawal::Instance();
+    ASSERT_NE(http, nullptr);
+
+    // A credit reaches the backend's balance, which then covers the first tier.
+    DataManager::addMoney(0.5f);
+    Run(2);
+    std::vector<bool> results;
+    http->requestCash(0.3f, 1, [&](bool ok) { results.push_back(ok); });
+    ASSERT_TRUE(RunUntil([&] { return results.size() == 1; }, 2.0f));
+    EXPECT_TRUE(results[0]);
+    ASSERT_EQ(WithdrawalData::BigmySuccessAndIn.size(), 1u);
+    EXPECT_EQ(WithdrawalData::BigmySuccessAndIn[0].status, 1);
+    // Each tier is taken once.
+    http->requestCash(0.3f, 1, [&](bool ok) { results.push_back(ok); });
+    ASSERT_TRUE(RunUntil([&] { return results.size() == 2; }, 2.0f));
+    EXPECT_FALSE(results[1]);
+
+    // Paid: the next history refresh reports it once.
+    ASSERT_TRUE(game->Backend()->PayWithdrawal(WithdrawalData::BigmySuccessAndIn[0].id));
+    // The analytics stand-in keeps every event as a line of its file.
+    auto paidEvents = [&] {
+        std::ifstream file(folder.Path() / "analytics.jsonl");
+        int count = 0;
+        for (std::string line; std::getline(file, line);) {
+            count += line.find("\"withdraw_success_status\"") != std::string::npos;
+        }
+        return count;
+    };
+    for (int round = 0; round < 2; ++round) {
+        http->getCash([&](bool ok) { results.push_back(ok); });
+        ASSERT_TRUE(RunUntil([&] { return results.size() == static_cast<std::size_t>(3 + round); }, 2.0f));
+        Run(4);
+    }
+    EXPECT_EQ(WithdrawalData::BigmySuccessAndIn.at(0).status, 2);
+    EXPECT_EQ(paidEvents(), 1);
+
+    // The key-value store: a value comes back, an unknown key has none.
+    std::vector<std::optional<std::string>> values;
+    http->SetKeyValue("key_test", "kept", nullptr);
+    Run(2);
+    http->GetKeyValue("key_test", [&](std::optional<std::string> v) { values.push_back(v); });
+    http->GetKeyValue("key_never_set", [&](std::optional<std::string> v) { values.push_back(v); });
+    ASSERT_TRUE(RunUntil([&] { return values.size() == 2; }, 2.0f));
+    EXPECT_EQ(values, (std::vector<std::optional<std::string>>{"kept", std::nullopt}));
     StopGame();
 }
 
