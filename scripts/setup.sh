@@ -24,6 +24,8 @@ libgtest-dev
 xvfb
 libgmock-dev
 libbenchmark-dev
+clang
+libclang-rt-14-dev
 "
 
 missing=""

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs the whole test suite: first with warnings as errors, then once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer. `--quick` skips the sanitizer pass.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for a short while
+# (clang, libFuzzer). `--quick` skips the sanitizer and fuzz passes.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -21,5 +22,7 @@ if [ "$sanitize" -eq 1 ]; then
     cmake --build --preset asan -j "$jobs"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         ctest --preset asan -j "$jobs"
+    echo "== fuzz (each target for 15 s)"
+    ./scripts/fuzz.sh --seconds 15 --jobs "$jobs"
 fi
 echo "== all tests passed"

@@ -21,20 +21,26 @@ class Component;
 class Scheduler;
 
 // Scaled-time wait; resumes in the first later frame at which the time has passed.
+// (Constructors rather than bare aggregates, so that WaitForSeconds(0.5f) builds with every
+// compiler we use.)
 struct WaitForSeconds {
+    WaitForSeconds(float s) : seconds(s) {}
     float seconds;
 };
 // Unscaled (real) time wait.
 struct WaitForSecondsRealtime {
+    WaitForSecondsRealtime(float s) : seconds(s) {}
     float seconds;
 };
 // Resumes in the next frame.
 struct NextFrame {};
 // Resumes in the first later frame in which the condition holds.
 struct WaitUntil {
+    WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
     std::function<bool()> condition;
 };
 struct WaitWhile {
+    WaitWhile(std::function<bool()> c) : condition(std::move(c)) {}
     std::function<bool()> condition;
 };
 

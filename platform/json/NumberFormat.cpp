@@ -225,6 +225,13 @@ std::string FormatSaveDouble(double value) {
     const DecimalDigits d =
         SplitScientific(std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())));
     std::string out = ComposeGeneral(d, 15);
+    // Fifteen digits can round a value next to the largest double past it, a text nothing
+    // reads back; such a value is written with the digits that keep it.
+    double back = 0;
+    if (std::from_chars(out.data(), out.data() + out.size(), back).ec == std::errc::result_out_of_range) {
+        res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, 16);
+        out = ComposeGeneral(SplitScientific(std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()))), 17);
+    }
     if (out.find_first_of(".E") == std::string::npos) out += ".0";
     return out;
 }

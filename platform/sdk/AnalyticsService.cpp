@@ -21,7 +21,8 @@ CurrentInstance<AnalyticsService>& Instance() {
 
 void MergeInto(Properties& target, const Properties& add) {
     for (const auto& [key, value] : add) {
-        auto it = std::find_if(target.begin(), target.end(), [&](const auto& p) { return p.first == key; });
+        const std::string& name = key;  // a lambda may not capture a structured binding everywhere
+        auto it = std::find_if(target.begin(), target.end(), [&](const auto& p) { return p.first == name; });
         if (it != target.end()) {
             it->second = value;
         } else {
@@ -248,7 +249,8 @@ void LocalAnalyticsService::UserAdd(const Properties& properties, std::string_vi
     if (numeric.empty()) return;
     std::lock_guard lock(m_mutex);
     for (const auto& [key, value] : numeric) {
-        auto it = std::find_if(m_profile.begin(), m_profile.end(), [&](const auto& p) { return p.first == key; });
+        const std::string& name = key;
+        auto it = std::find_if(m_profile.begin(), m_profile.end(), [&](const auto& p) { return p.first == name; });
         if (it == m_profile.end()) {
             m_profile.emplace_back(key, value);
         } else if (it->second.index() == 0 && value.index() == 0) {

@@ -160,8 +160,18 @@ TEST(NumberFormat, SaveDouble) {
         {0.0001, "0.0001"},
         {0.00001, "1E-05"},
         {-2.5e-300, "-2.5E-300"},
+        // Fifteen digits would round these past the largest double.
+        {std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
+        {-std::numeric_limits<double>::max(), "-1.7976931348623157E+308"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatSaveDouble(c.value), c.text) << c.text;
+    // Whatever is written reads back as a finite number.
+    for (double v : {std::numeric_limits<double>::max(), std::nextafter(std::numeric_limits<double>::max(), 0.0),
+                     1.79769313486231e308}) {
+        const std::optional<double> back = ParseDouble(FormatSaveDouble(v));
+        ASSERT_TRUE(back.has_value()) << FormatSaveDouble(v);
+        EXPECT_TRUE(std::isfinite(*back));
+    }
 }
 
 TEST(NumberFormat, ShortestFloatAsDoubleKeepsTheDecimalMeaning) {

@@ -503,7 +503,7 @@ TEST_F(StartFlowTest, WithoutNetworkTheHintShowsAndPlayOpensTheBoardOnceTheNetwo
     zp::sdk::NetworkMonitor::Force(false);
     LaunchAgreed();
     HttpWithdrawal::HttpOK = 6;
-    ASSERT_TRUE(RunUntil([this] { return Load() && Load()->mTip && Load()->mTip->ActiveSelf(); }, kFullLoadFrames + 30));
+    ASSERT_TRUE(RunUntil([&] { return Load() && Load()->mTip && Load()->mTip->ActiveSelf(); }, kFullLoadFrames + 30));
     Run(kFullLoadFrames);
     EXPECT_EQ(Current(), SceneType::Scene_Load) << "the board does not open by itself";
     EXPECT_EQ(zp::PlayerPrefs::GetInt("open_", 0), 1);

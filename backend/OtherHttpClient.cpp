@@ -1,0 +1,164 @@
+#include "backend/OtherHttpClient.h"
+
+#include "backend/BuildConfig.h"
+#include "backend/HttpConstant.h"
+#include "backend/OppoRequest.h"
+#include "backend/OtherRequest.h"
+#include "backend/RequestText.h"
+#include "device/AndroidSend.h"
+#include "device/LogUtil.h"
+#include "device/TimeUtils.h"
+#include "platform/core/Template.h"
+#include "platform/json/JsonRecord.h"
+#include "platform/net/HttpSystem.h"
+
+#include <charconv>
+#include <chrono>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kTag = "OtherHttpClient";
+constexpr const char* kOppoAnswerTag = "OtherHttpClient http";
+constexpr const char* kTencentAnswerTag = "http";
+constexpr const char* kJsonType = "application/json;charset=utf-8";
+// Answers are only logged; a runaway body must not flood the log.
+constexpr std::size_t kLoggedAnswerBytes = 4096;
+
+constexpr std::int64_t kDefaultConnectTimeoutMs = 5000;
+constexpr std::int64_t kDefaultTotalTimeoutMs = 15000;
+
+// A positive whole number of milliseconds from the build settings, else the fallback.
+std::chrono::milliseconds TimeoutSetting(const char* key, std::int64_t fallback) {
+    const std::string text = BuildConfig::Current().Text(key);
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value <= 0) {
+        if (!text.empty()) {
+            LogUtil::Error(kTag, std::string(key) + " is not a positive number of milliseconds; using " +
+                                     std::to_string(fallback));
+        }
+        value = fallback;
+    }
+    return std::chrono::milliseconds(value);
+}
+
+void ApplyTimeouts(zp::net::HttpRequest& request) {
+    request.connectTimeout = TimeoutSetting(BuildConfig::Key::HttpConnectTimeoutMs, kDefaultConnectTimeoutMs);
+    request.totalTimeout = TimeoutSetting(BuildConfig::Key::HttpTotalTimeoutMs, kDefaultTotalTimeoutMs);
+}
+
+// A configured host followed by a relative path, whether or not the host ends in "/".
+std::string Join(std::string host, std::string_view path) {
+    if (!host.empty() && host.back() != '/') host += '/';
+    host.append(path);
+    return host;
+}
+
+std::string Clipped(const std::string& body) {
+    if (body.size() <= kLoggedAnswerBytes) return body;
+    return body.substr(0, kLoggedAnswerBytes) + "... (" + std::to_string(body.size()) + " bytes)";
+}
+
+std::string ErrorOf(const zp::net::HttpResponse& response) {
+    std::string text = response.ErrorText();
+    if (text.empty()) text = "HTTP status " + std::to_string(response.status);
+    return text;
+}
+
+zp::net::HttpClient* ClientOf(zp::Runtime& runtime, const char* report) {
+    zp::net::HttpSystem* http = zp::net::HttpSystem::Find(runtime);
+    if (!http) LogUtil::Error(kTag, std::string("no HTTP client in this run; the ") + report + " is not sent");
+    return http ? &http->Client() : nullptr;
+}
+
+} // namespace
+
+void OtherHttpClient::Awake() {
+    SingletonGetMono<OtherHttpClient>::Awake();
+    const BuildConfig& settings = BuildConfig::Current();
+    if (wxid.empty()) wxid = settings.Text(BuildConfig::Key::WxAppId);
+    if (wxsecret.empty()) wxsecret = settings.Text(BuildConfig::Key::WxAppSecret);
+    RegisterMethod("sendOppo", [this] { sendOppo(); });
+    RegisterMethod("sendCL", [this] { sendCL(); });
+}
+
+void OtherHttpClient::sendOppo() {
+    OppoRequest record(AndroidSend::getNative("imei"));
+    if (!record.Ready()) {
+        LogUtil::Error(kTag, record.Problem() + "; the OPPO activation report is not sent");
+        return;
+    }
+    if (!record.salt || record.salt->empty()) {
+        LogUtil::Error(kTag, "no OPPO signing salt in the build settings; the OPPO activation report is not sent");
+        return;
+    }
+    const std::string body = zp::json::ToJsonText(record);
+    const std::string signature = record.getMd5(body);
+    if (signature.empty()) {
+        LogUtil::Error(kTag, "the OPPO report cannot be signed; it is not sent");
+        return;
+    }
+    zp::net::HttpClient* client = ClientOf(GetRuntime(), "OPPO activation report");
+    if (!client) return;
+
+    // The salt travels in the body because the interface wants it there; it stays out of the log.
+    OppoRequest logged = record;
+    logged.salt = "***";
+    LogUtil::D("other", zp::json::ToJsonText(logged));
+
+    zp::net::HttpRequest request = zp::net::HttpRequest::Post(Join(HttpConstant::OPPO_URL, "api/uploadActiveData"), body);
+    request.Header("signature", signature)
+        .Header("timestamp", std::to_string(record.timestamp))
+        .Header("Content-Type", kJsonType);
+    ApplyTimeouts(request);
+    client->Start(std::move(request), [](const zp::net::HttpResponse& response) {
+        if (response.Completed() && response.status == 200) {
+            LogUtil::D(kOppoAnswerTag, "返回数据>>>>" + Clipped(response.body));
+        } else {
+            LogUtil::D(kOppoAnswerTag, "http>>>res>>>error" + ErrorOf(response));
+        }
+    });
+}
+
+void OtherHttpClient::sendCL() {
+    const std::int64_t t = TimeUtils::GetCurrentTimeSeconds();
+    LogUtil::D("time", std::to_string(t));
+
+    const BuildConfig& settings = BuildConfig::Current();
+    const std::string token = settings.Text(BuildConfig::Key::TencentAccessToken);
+    if (token.empty()) {
+        LogUtil::Error(kTag, "no Tencent ads access token in the build settings; the START_APP report is not sent");
+        return;
+    }
+    zp::net::HttpClient* client = ClientOf(GetRuntime(), "START_APP report");
+    if (!client) return;
+
+    const std::string stamp = std::to_string(t);
+    const std::string host = Join(settings.Text(BuildConfig::Key::TencentAdsUrl), "v1.1/user_actions/add");
+    const std::string tail = "&timestamp=" + stamp + "&nonce=" + stamp;
+    // The token is a query value: escaped, so that a stray "&" or "#" in the settings cannot
+    // change the address; a hex token is unchanged by it.
+    const std::string url = host + "?access_token=" + RequestText::EscapeForUrl(token) + tail;
+
+    const std::string body = zp::json::ToJsonText(OtherRequest(AndroidSend::getNative("imei"), t));
+    LogUtil::D("other", body);
+    LogUtil::D(kTencentAnswerTag, "request>>>url>>>" + host + "?access_token=***" + tail);
+
+    zp::net::HttpRequest request = zp::net::HttpRequest::Post(url, body);
+    request.Header("Content-Type", kJsonType);
+    ApplyTimeouts(request);
+    client->Start(std::move(request), [](const zp::net::HttpResponse& response) {
+        if (response.Completed() && response.status == 200) {
+            LogUtil::D(kTencentAnswerTag, "返回数据>>>>" + Clipped(response.body));
+        } else {
+            LogUtil::D(kTencentAnswerTag, "http>>>res>>>error" + ErrorOf(response));
+        }
+    });
+}
+
+void RegisterOtherHttpClientComponent() {
+    zp::ComponentRegistry::Global().Register<OtherHttpClient>("OtherHttpClient");
+}
