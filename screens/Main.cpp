@@ -27,6 +27,7 @@ void Main::Awake() {
 }
 
 void Main::Start() {
+    GetRuntime().SetTargetFrameRate(60);
     StatisticUtil::enableAutoTrack(kAutoTrackStartAndEnd);
     DataManager::setCreateTime();
     Config* config = Config::Instance();

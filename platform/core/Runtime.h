@@ -86,6 +86,10 @@ public:
     bool RunUntil(const std::function<bool()>& condition, int maxFrames);
     // Runs frames until `seconds` of scaled time have passed.
     void RunSeconds(double seconds);
+    // The frame rate the game asks for; 0 leaves the pacing to the renderer's own setting.
+    void SetTargetFrameRate(int framesPerSecond) { m_targetFrameRate = framesPerSecond > 0 ? framesPerSecond : 0; }
+    int TargetFrameRate() const { return m_targetFrameRate; }
+
     void RequestQuit() { m_quitRequested = true; }
     bool QuitRequested() const { return m_quitRequested; }
     // The app went to the background (true: a minimised window) or came back (false).
@@ -174,6 +178,7 @@ private:
     double m_lastClock = 0;
     double m_fixedAccumulator = 0;
     bool m_quitRequested = false;
+    int m_targetFrameRate = 0;
     bool m_applicationPaused = false;
     std::vector<std::pair<int, std::function<void(bool)>>> m_pauseListeners;
     int m_nextPauseListener = 0;

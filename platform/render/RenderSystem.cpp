@@ -272,10 +272,10 @@ void RenderSystem::Poll(PointerInput& pointer, Runtime& runtime) {
     m_polledFrame = runtime.Time().frameCount;
 }
 
-void RenderSystem::Pace() {
-    if (m_options.framesPerSecond <= 0) return;
+void RenderSystem::Pace(int framesPerSecond) {
+    if (framesPerSecond <= 0) return;
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / m_options.framesPerSecond));
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
     const auto now = Clock::now();
     if (m_lastFrame == Clock::time_point{} || now > m_lastFrame + 2 * period) {
         // First frame, or far behind: start the rhythm afresh instead of rushing to catch up.
@@ -307,7 +307,8 @@ void RenderSystem::OnRender(Runtime& runtime) {
             if (!m_pendingScreenshots.empty()) WriteScreenshots(m_renderer ? m_renderer->ReadPixels() : Bitmap{});
             SDL_RenderPresent(m_sdlRenderer);
         }
-        Pace();
+        // The game's own request wins over the start-up setting.
+        Pace(runtime.TargetFrameRate() > 0 ? runtime.TargetFrameRate() : m_options.framesPerSecond);
         return;
     }
     // Headless frames are drawn only when someone looks at them.

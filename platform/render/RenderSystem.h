@@ -102,7 +102,7 @@ private:
     void DrawNow(Vec2 offset);
     void PumpEvents(PointerInput& pointer);
     void UpdateScreenSize();
-    void Pace();
+    void Pace(int framesPerSecond);
     void WriteScreenshots(const Bitmap& frame);
     void AdvanceOverlays(Runtime& runtime);
     void DrawOverlays(int width, int height);

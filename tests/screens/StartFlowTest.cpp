@@ -528,6 +528,7 @@ TEST_F(StartFlowTest, LaunchChoresCountTheLaunchAndWriteAFreshRecordOnlyWhenTher
     std::filesystem::remove(folder / "Config.txt");
     Run(1);
     EXPECT_EQ(analytics->AutoTrackFlags(), 3);
+    EXPECT_EQ(rt->TargetFrameRate(), 60);
     EXPECT_EQ(zp::PlayerPrefs::GetInt("First", 0), 1);
     EXPECT_FALSE(zp::PlayerPrefs::GetString(DataManager::KEY_CREATE_TIME).empty());
     ASSERT_TRUE(IOperate::Instance().isExistsFile("Config.txt"));
