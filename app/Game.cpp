@@ -256,16 +256,26 @@ void Game::ConnectBackend(const GameOptions& options, std::ostream& err) {
         ids.ReadSettings(settings);
         backend.tierConfigKey = ids.configKey;
         backend.appIds = {ids.RELEASE_APPID, ids.DEBUG_APPID};
-        auto server = std::make_unique<devserver::BackendServer>(std::move(backend));
-        std::string error;
-        if (server->Start(&error)) {
-            m_backend = std::move(server);
-            m_backendUrl = m_backend->BaseUrl();
-        } else {
-            // The loading screen waits for a backend; the settings' own addresses stay.
-            err << "zephyra: the embedded backend did not start (" << error << ")\n";
-            return;
+        // A damaged records file or database must not keep the game on its loading screen:
+        // the files stay as they are for the player to mend, and this run falls back to the
+        // built-in records, then to a database in memory.
+        for (int attempt = 0; attempt < 3 && !m_backend; ++attempt) {
+            devserver::BackendOptions tried = backend;
+            if (attempt >= 1) tried.recordsFile.clear();
+            if (attempt >= 2) tried.databaseFile.clear();
+            auto server = std::make_unique<devserver::BackendServer>(std::move(tried));
+            std::string error;
+            if (server->Start(&error)) {
+                m_backend = std::move(server);
+                m_backendUrl = m_backend->BaseUrl();
+                if (attempt == 1) err << "zephyra: the embedded backend serves its built-in records this run\n";
+                if (attempt == 2) err << "zephyra: the embedded backend keeps its data in memory this run\n";
+            } else {
+                err << "zephyra: the embedded backend did not start (" << error << ")\n";
+            }
         }
+        // Without it the loading screen waits; the settings' own addresses stay.
+        if (!m_backend) return;
     } else if (std::optional<std::string> url = BaseAddress(options.backend)) {
         m_backendUrl = *url;
     } else {

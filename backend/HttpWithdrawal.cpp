@@ -51,10 +51,7 @@ bool ReleaseHost() {
     return BuildConfig::Current().Text(BuildConfig::Key::ServerType) == "release";
 }
 
-std::string Decimal(double value) {
-    std::string text = zp::json::ToJsonText(value);
-    return text;
-}
+std::string Decimal(double value) { return zp::json::ToJsonText(value); }
 
 std::int32_t AppId() { return SdkData::Current().appID(); }
 
@@ -92,10 +89,6 @@ std::string HttpWithdrawal::IV() { return AesCbcUtil::IV(); }
 void HttpWithdrawal::Awake() {
     SingletonGetMono<HttpWithdrawal>::Awake();
     if (IsRegisteredInstance() && startUpOnAwake && m_startUpAttempts == 0) StartUpSequence();
-}
-
-void HttpWithdrawal::OnDestroy() {
-    SingletonGetMono<HttpWithdrawal>::OnDestroy();
 }
 
 // --- the pipeline ---

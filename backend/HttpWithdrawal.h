@@ -54,7 +54,6 @@ public:
     static std::string IV();
 
     void Awake() override;
-    void OnDestroy() override;
 
     // --- the pipeline ---
     // GET base+url; `parameter`, when given, is the body as it stands.

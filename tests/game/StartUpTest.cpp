@@ -88,6 +88,36 @@ TEST_F(StartUpTest, ASecondLaunchFindsItsBackendUserAgain) {
     StopGame();
 }
 
+TEST_F(StartUpTest, DamagedBackendFilesLeaveTheFilesAloneAndStillOpenTheBoard) {
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    for (const Case c : {Case{"backend-records.json", "{ not json"}, Case{"backend.db", "this is no database"}}) {
+        zp::test::TempFolder own;
+        {
+            std::ofstream out(own.Path() / c.file);
+            out << c.text;
+        }
+        zp::sdk::NetworkMonitor::Force(true);
+        demo::GameOptions options;
+        options.dataDir = own.Path();
+        std::ostringstream messages;
+        auto run = std::make_unique<demo::Game>(options, messages);
+        ASSERT_TRUE(run->Ok()) << messages.str();
+        ASSERT_NE(run->Backend(), nullptr) << c.file << ": " << messages.str();
+        EXPECT_NE(messages.str().find("did not start"), std::string::npos) << messages.str();
+        run->AcceptConsent();
+        for (int i = 0; i < 400 && Current() != SceneType::Scene_Main; ++i) run->RunFrames(1);
+        EXPECT_EQ(Current(), SceneType::Scene_Main) << c.file;
+        EXPECT_EQ(HttpWithdrawal::HttpOK, 6) << c.file;
+        run.reset();
+        std::ifstream in(own.Path() / c.file);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, c.text) << c.file << " stays for the player to mend";
+    }
+}
+
 TEST_F(StartUpTest, AfterTheStartTheClientWithdrawsAndKeepsValuesOnTheEmbeddedBackend) {
     StartGame(false);
     game->AcceptConsent();
