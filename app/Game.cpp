@@ -133,7 +133,9 @@ Game::Game(const GameOptions& options, std::ostream& err) {
     m_runtime->AddSystem(std::make_unique<AdPump>(m_ads));
     // A deterministic run against the embedded backend takes each answer on the frame after
     // its request, so that two runs with one seed play alike.
-    net::HttpSystem::Install(*m_runtime).SetSettleEachFrame(ro.fixedStep && m_backend != nullptr);
+    net::HttpClientOptions http;
+    http.caBundlePath = BuildConfig::Current().Text(BuildConfig::Key::CaBundle);
+    net::HttpSystem::Install(*m_runtime, http).SetSettleEachFrame(ro.fixedStep && m_backend != nullptr);
 
     if (!Templates::Instantiate("StartScene", nullptr)) {
         err << "zephyra: the start scene could not be loaded\n";

@@ -58,6 +58,7 @@ constexpr DefaultValue kDefaults[] = {
     {Key::IpEchoUrl, "http://127.0.0.1:0/ip"},
     {Key::WxApiUrl, "http://127.0.0.1:0/"},
     {Key::ConfigKey, "tixian_config"},
+    {Key::CaBundle, ""},
     {Key::HttpConnectTimeoutMs, "5000"},
     {Key::HttpTotalTimeoutMs, "15000"},
     {Key::OppoKey, ""},

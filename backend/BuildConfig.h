@@ -41,6 +41,9 @@ public:
         static constexpr const char* WxApiUrl = "wx_api_url";
         // The key the backend serves the withdrawal tier table under.
         static constexpr const char* ConfigKey = "config_key";
+        // Certificates (a PEM file) the game trusts for https instead of the system's; empty:
+        // the system's. Verification itself is always on.
+        static constexpr const char* CaBundle = "ca_bundle";
         // Time limits of every backend request, in milliseconds.
         static constexpr const char* HttpConnectTimeoutMs = "http_connect_timeout_ms";
         static constexpr const char* HttpTotalTimeoutMs = "http_total_timeout_ms";

@@ -43,7 +43,7 @@ const char* const kAllKeys[] = {
     Key::Imei,            Key::SupportMail,     Key::AnalyticsAppId,   Key::UmengAppKey,      Key::WxAppId,
     Key::WxAppSecret,     Key::ServerType,      Key::BackendReleaseUrl, Key::BackendTestUrl,  Key::BackendAppId,
     Key::BackendTestAppId, Key::AesKey,         Key::AesIv,            Key::FallbackKey,      Key::ToolsReleaseUrl,
-    Key::ToolsDebugUrl,   Key::OppoUrl,         Key::IpEchoUrl,        Key::WxApiUrl,         Key::ConfigKey,
+    Key::ToolsDebugUrl,   Key::OppoUrl,         Key::IpEchoUrl,        Key::WxApiUrl,         Key::ConfigKey,         Key::CaBundle,
     Key::HttpConnectTimeoutMs, Key::HttpTotalTimeoutMs, Key::OppoKey, Key::OppoSalt,    Key::TencentAdsUrl,
     Key::TencentAccountId, Key::TencentActionSetId, Key::TencentAccessToken, Key::YsxyUrl, Key::YhxyUrl,
     Key::KehuUrl,         Key::KehuUrlVivo,     Key::AdAppId,          Key::AdAppKey,         Key::AdIdInterstitial,
@@ -80,7 +80,7 @@ TEST_F(BuildConfigTest, DefaultsCoverEveryKeyWithEmptySecrets) {
     EXPECT_EQ(defaults.Values().size(), std::size(kAllKeys));
     for (const char* key : kAllKeys) {
         ASSERT_TRUE(defaults.Values().contains(key)) << key;
-        if (BuildConfig::IsSecret(key) || std::string_view(key) == Key::Imei) {
+        if (BuildConfig::IsSecret(key) || std::string_view(key) == Key::Imei || std::string_view(key) == Key::CaBundle) {
             EXPECT_EQ(defaults.Text(key), "") << key;
         } else {
             EXPECT_NE(defaults.Text(key), "") << key;

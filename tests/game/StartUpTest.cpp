@@ -2,9 +2,11 @@
 // backend answers, waits at 99 % while it is away, and finishes once it is back.
 #include "tests/game/GameFixture.h"
 
+#include "backend/BuildConfig.h"
 #include "backend/HttpWithdrawal.h"
 #include "devserver/BackendServer.h"
 #include "economy/WithdrawalData.h"
+#include "tests/net/LoopbackServers.h"
 #include "screens/PrivacyAgreement.h"
 #include "shell/views/SceneMgr.h"
 #include "platform/store/PlayerPrefs.h"
@@ -115,6 +117,45 @@ TEST_F(StartUpTest, DamagedBackendFilesLeaveTheFilesAloneAndStillOpenTheBoard) {
         std::ifstream in(own.Path() / c.file);
         const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(kept, c.text) << c.file << " stays for the player to mend";
+    }
+}
+
+TEST_F(StartUpTest, AStandaloneBackendOverHttpsIsReachedWithTheCertificateTheSettingsTrust) {
+    // The game's settings first: the backend takes its keys from them.
+    std::string error;
+    std::optional<BuildConfig> settings = BuildConfig::LoadOrCreate(folder / "config.json", &error);
+    ASSERT_TRUE(settings) << error;
+    const zp::test::TestCertificate cert =
+        zp::test::MakeSelfSignedCertificate(folder.Path(), "backend", "IP:127.0.0.1,DNS:localhost");
+    std::optional<zp::devserver::BackendOptions> options =
+        zp::devserver::OptionsFromGameConfig(folder / "config.json", &error);
+    ASSERT_TRUE(options) << error;
+    options->certFile = cert.certFile;
+    options->keyFile = cert.keyFile;
+    zp::devserver::BackendServer standalone(*options);
+    ASSERT_TRUE(standalone.Start(&error)) << error;
+    ASSERT_EQ(standalone.BaseUrl().rfind("https://", 0), 0u);
+
+    struct Case {
+        const char* caBundle;
+        bool reached;
+    };
+    for (const Case c : {Case{"", false}, Case{"trusted", true}}) {
+        settings->Set(BuildConfig::Key::CaBundle, *c.caBundle ? cert.certFile.string() : "");
+        std::ofstream(folder / "config.json") << nlohmann::json(settings->Values()).dump(2);
+        zp::sdk::NetworkMonitor::Force(true);
+        demo::GameOptions game;
+        game.dataDir = folder.Path();
+        game.backend = standalone.BaseUrl();
+        std::ostringstream messages;
+        auto run = std::make_unique<demo::Game>(game, messages);
+        ASSERT_TRUE(run->Ok()) << messages.str();
+        EXPECT_EQ(run->Backend(), nullptr);
+        run->AcceptConsent();
+        for (int i = 0; i < 400 && Current() != SceneType::Scene_Main; ++i) run->RunFrames(1);
+        // Without the certificate the handshake fails: verification is never skipped.
+        EXPECT_EQ(Current() == SceneType::Scene_Main, c.reached) << c.caBundle;
+        EXPECT_EQ(HttpWithdrawal::HttpOK == 6, c.reached) << c.caBundle;
     }
 }
 
