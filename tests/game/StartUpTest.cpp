@@ -13,7 +13,9 @@
 #include "platform/ui/Text.h"
 #include "state/DataManager.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace gametest {
 namespace {
@@ -152,7 +154,13 @@ TEST_F(StartUpTest, AStandaloneBackendOverHttpsIsReachedWithTheCertificateTheSet
         ASSERT_TRUE(run->Ok()) << messages.str();
         EXPECT_EQ(run->Backend(), nullptr);
         run->AcceptConsent();
-        for (int i = 0; i < 400 && Current() != SceneType::Scene_Main; ++i) run->RunFrames(1);
+        // Answers of a backend elsewhere come in real time: frames go on until the board opens
+        // or two seconds have passed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.reached ? 20 : 2);
+        while (Current() != SceneType::Scene_Main && std::chrono::steady_clock::now() < deadline) {
+            run->RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         // Without the certificate the handshake fails: verification is never skipped.
         EXPECT_EQ(Current() == SceneType::Scene_Main, c.reached) << c.caBundle;
         EXPECT_EQ(HttpWithdrawal::HttpOK == 6, c.reached) << c.caBundle;
@@ -200,13 +208,15 @@ TEST_F(StartUpTest, AfterTheStartTheClientWithdrawsAndKeepsValuesOnTheEmbeddedBa
     EXPECT_EQ(paidEvents(), 1);
 
     // The key-value store: a value comes back, an unknown key has none.
-    std::vector<std::optional<std::string>> values;
+    // (Both reads are in flight together; their answers may come in either order.)
+    std::optional<std::optional<std::string>> known, unknown;
     http->SetKeyValue("key_test", "kept", nullptr);
     Run(2);
-    http->GetKeyValue("key_test", [&](std::optional<std::string> v) { values.push_back(v); });
-    http->GetKeyValue("key_never_set", [&](std::optional<std::string> v) { values.push_back(v); });
-    ASSERT_TRUE(RunUntil([&] { return values.size() == 2; }, 2.0f));
-    EXPECT_EQ(values, (std::vector<std::optional<std::string>>{"kept", std::nullopt}));
+    http->GetKeyValue("key_test", [&](std::optional<std::string> v) { known = v; });
+    http->GetKeyValue("key_never_set", [&](std::optional<std::string> v) { unknown = v; });
+    ASSERT_TRUE(RunUntil([&] { return known && unknown; }, 2.0f));
+    EXPECT_EQ(*known, std::optional<std::string>("kept"));
+    EXPECT_EQ(*unknown, std::nullopt);
     StopGame();
 }
 
