@@ -32,19 +32,6 @@ namespace {
 using zp::net::HttpRequest;
 using zp::net::HttpResponse;
 
-std::chrono::milliseconds SettingMs(const char* key, int fallback) {
-    const std::string text = BuildConfig::Current().Text(key);
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || value <= 0) value = fallback;
-    return std::chrono::milliseconds(value);
-}
-
-void ApplyTimeouts(HttpRequest& request) {
-    request.connectTimeout = SettingMs(BuildConfig::Key::HttpConnectTimeoutMs, 5000);
-    request.totalTimeout = SettingMs(BuildConfig::Key::HttpTotalTimeoutMs, 15000);
-}
-
 // The host follows SdkAll's server type; without the start scene, the build setting's.
 bool ReleaseHost() {
     if (const SdkAll* sdk = SdkAll::Instance()) return sdk->ServerType == ServerType::RELEASE;
@@ -114,7 +101,7 @@ HttpRequest HttpWithdrawal::BuildGet(std::string fullUrl, std::int32_t id, std::
     HttpRequest request = HttpRequest::Get(std::move(fullUrl));
     request.body = std::move(parameter);
     request.headers = RequestText::Headers(IV(), SdkData::Current().APPLICATION_ID, id, HttpDataManager::getCookie());
-    ApplyTimeouts(request);
+    RequestText::ApplyTimeLimits(request);
     LogUtil::D("http>>>res>>>app_id code=", std::to_string(id));
     return request;
 }
@@ -133,7 +120,7 @@ std::optional<HttpRequest> HttpWithdrawal::BuildPost(std::string fullUrl, std::o
     }
     const std::int32_t appId = AppId();
     request.headers = RequestText::Headers(IV(), SdkData::Current().APPLICATION_ID, appId, HttpDataManager::getCookie());
-    ApplyTimeouts(request);
+    RequestText::ApplyTimeLimits(request);
     LogUtil::D("http>>>res>>>app_id code=", std::to_string(appId));
     return request;
 }
@@ -311,7 +298,7 @@ void HttpWithdrawal::GetUserConfig() {
 
 void HttpWithdrawal::GetIP(std::function<void(std::string)> done) {
     HttpRequest request = HttpRequest::Get(BuildConfig::Current().Text(BuildConfig::Key::IpEchoUrl));
-    ApplyTimeouts(request);
+    RequestText::ApplyTimeLimits(request);
     zp::net::HttpClient& client = zp::net::HttpSystem::Install(GetRuntime()).Client();
     zp::Ref<HttpWithdrawal> self(this);
     client.Start(std::move(request), [self, done = std::move(done)](HttpResponse response) {

@@ -26,30 +26,6 @@ constexpr const char* kJsonType = "application/json;charset=utf-8";
 // Answers are only logged; a runaway body must not flood the log.
 constexpr std::size_t kLoggedAnswerBytes = 4096;
 
-constexpr std::int64_t kDefaultConnectTimeoutMs = 5000;
-constexpr std::int64_t kDefaultTotalTimeoutMs = 15000;
-
-// A positive whole number of milliseconds from the build settings, else the fallback.
-std::chrono::milliseconds TimeoutSetting(const char* key, std::int64_t fallback) {
-    const std::string text = BuildConfig::Current().Text(key);
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value <= 0) {
-        if (!text.empty()) {
-            LogUtil::Error(kTag, std::string(key) + " is not a positive number of milliseconds; using " +
-                                     std::to_string(fallback));
-        }
-        value = fallback;
-    }
-    return std::chrono::milliseconds(value);
-}
-
-void ApplyTimeouts(zp::net::HttpRequest& request) {
-    request.connectTimeout = TimeoutSetting(BuildConfig::Key::HttpConnectTimeoutMs, kDefaultConnectTimeoutMs);
-    request.totalTimeout = TimeoutSetting(BuildConfig::Key::HttpTotalTimeoutMs, kDefaultTotalTimeoutMs);
-}
-
 // A configured host followed by a relative path, whether or not the host ends in "/".
 std::string Join(std::string host, std::string_view path) {
     if (!host.empty() && host.back() != '/') host += '/';
@@ -113,7 +89,7 @@ void OtherHttpClient::sendOppo() {
     request.Header("signature", signature)
         .Header("timestamp", std::to_string(record.timestamp))
         .Header("Content-Type", kJsonType);
-    ApplyTimeouts(request);
+    RequestText::ApplyTimeLimits(request);
     client->Start(std::move(request), [](const zp::net::HttpResponse& response) {
         if (response.Completed() && response.status == 200) {
             LogUtil::D(kOppoAnswerTag, "返回数据>>>>" + Clipped(response.body));
@@ -149,7 +125,7 @@ void OtherHttpClient::sendCL() {
 
     zp::net::HttpRequest request = zp::net::HttpRequest::Post(url, body);
     request.Header("Content-Type", kJsonType);
-    ApplyTimeouts(request);
+    RequestText::ApplyTimeLimits(request);
     client->Start(std::move(request), [](const zp::net::HttpResponse& response) {
         if (response.Completed() && response.status == 200) {
             LogUtil::D(kTencentAnswerTag, "返回数据>>>>" + Clipped(response.body));

@@ -1,8 +1,15 @@
 #include "backend/RequestText.h"
 
+#include "backend/BuildConfig.h"
+#include "device/LogUtil.h"
+
 #include "platform/json/JsonText.h"
 
 #include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <system_error>
 
 namespace {
 
@@ -139,4 +146,32 @@ std::string RequestText::RedactTokens(std::string_view text) {
         return zp::json::WriteJsonText(json);
     }
     return RedactLoose(text);
+}
+
+namespace {
+
+constexpr std::int64_t kDefaultConnectTimeoutMs = 5000;
+constexpr std::int64_t kDefaultTotalTimeoutMs = 15000;
+
+// A positive whole number of milliseconds from the build settings, else the fallback.
+std::chrono::milliseconds TimeLimitSetting(const char* key, std::int64_t fallback) {
+    const std::string text = BuildConfig::Current().Text(key);
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value <= 0) {
+        if (!text.empty()) {
+            LogUtil::Error("RequestText", std::string(key) + " is not a positive number of milliseconds; using " +
+                                              std::to_string(fallback));
+        }
+        value = fallback;
+    }
+    return std::chrono::milliseconds(value);
+}
+
+} // namespace
+
+void RequestText::ApplyTimeLimits(zp::net::HttpRequest& request) {
+    request.connectTimeout = TimeLimitSetting(BuildConfig::Key::HttpConnectTimeoutMs, kDefaultConnectTimeoutMs);
+    request.totalTimeout = TimeLimitSetting(BuildConfig::Key::HttpTotalTimeoutMs, kDefaultTotalTimeoutMs);
 }

@@ -23,6 +23,11 @@ struct RequestText {
     static std::vector<zp::net::HttpHeader> Headers(std::string_view iv, std::string_view packageName,
                                                     std::int32_t appId, std::string_view cookie);
 
+    // Sets the request's connect and total time limits from the build settings
+    // "http_connect_timeout_ms" / "http_total_timeout_ms"; a missing value, or one that is
+    // not a positive whole number (logged), gives 5000 / 15000 ms.
+    static void ApplyTimeLimits(zp::net::HttpRequest& request);
+
     // `text` with the value of every key ending in "token" (any case: "token",
     // "thirdparty_token", "access_token", ...) replaced by "***", at any depth. Valid JSON is
     // rewritten compactly; text that does not parse is scanned for such keys as it stands.

@@ -1,6 +1,7 @@
 #include "backend/RequestText.h"
 
 #include "backend/AesCbcUtil.h"
+#include "backend/BuildConfig.h"
 #include "tests/backend/PipelineFixture.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,32 @@ TEST(RequestTextTest, RedactionDropsEveryTokenValue) {
         {"", ""},
     };
     for (const auto& [text, redacted] : cases) EXPECT_EQ(RequestText::RedactTokens(text), redacted) << text;
+}
+
+TEST(RequestTextTest, TimeLimitsComeFromTheSettingsAndFallBackWhenUnusable) {
+    struct Case {
+        const char* connect;
+        const char* total;
+        long long connectMs;
+        long long totalMs;
+    };
+    const Case cases[] = {
+        {"2500", "9000", 2500, 9000},
+        {"", "", 5000, 15000},
+        {"soon", "-3", 5000, 15000},
+        {"0", "12x", 5000, 15000},
+    };
+    for (const Case& c : cases) {
+        BuildConfig config = BuildConfig::Defaults();
+        config.Set(BuildConfig::Key::HttpConnectTimeoutMs, c.connect);
+        config.Set(BuildConfig::Key::HttpTotalTimeoutMs, c.total);
+        BuildConfig::SetCurrent(config);
+        zp::net::HttpRequest request = zp::net::HttpRequest::Get("http://127.0.0.1/");
+        RequestText::ApplyTimeLimits(request);
+        EXPECT_EQ(request.connectTimeout.count(), c.connectMs) << c.connect;
+        EXPECT_EQ(request.totalTimeout.count(), c.totalMs) << c.total;
+    }
+    BuildConfig::SetCurrent(BuildConfig::Defaults());
 }
 
 } // namespace
