@@ -6,27 +6,18 @@
 #include "tests/store/TempFolder.h"
 #include "tests/ui/UiFixture.h"
 
-#include "ads_analytics/AdsComponents.h"
-#include "backend/BackendComponents.h"
+#include "app/Game.h"
 #include "backend/Constant.h"
 #include "backend/HttpWithdrawal.h"
-#include "board/BoardComponents.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
 #include "board/Scene_Main.h"
-#include "device/DeviceComponents.h"
-#include "economy/EconomyComponents.h"
 #include "screens/Main.h"
 #include "screens/PrivacyAgreement.h"
 #include "screens/Scene_Load.h"
-#include "screens/ScreenComponents.h"
-#include "shell/base/ShellBaseComponents.h"
-#include "shell/controls/ControlComponents.h"
 #include "shell/panels/PanelMgr.h"
-#include "shell/tweens/TweenComponents.h"
 #include "shell/views/LayerMgr.h"
 #include "shell/views/SceneMgr.h"
-#include "shell/views/ViewComponents.h"
 #include "state/DataManager.h"
 #include "state/IOperate.h"
 
@@ -36,7 +27,6 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/AttributionService.h"
@@ -50,7 +40,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/UiComponents.h"
 #include "platform/ui/UiSystem.h"
 
 #include <gtest/gtest.h>
@@ -106,19 +95,7 @@ protected:
         zp::sdk::NetworkMonitor::Force(true);
         zp::OperatingSystem::ClearCalls();
 
-        zp::RegisterUiComponents();
-        zp::RegisterPhysicsComponents();
-        zp::RegisterAudioComponents();
-        RegisterControlComponents();
-        RegisterTweenComponents();
-        RegisterViewComponents();
-        RegisterShellBaseComponents();
-        RegisterBoardComponents();
-        RegisterDeviceComponents();
-        RegisterEconomyComponents();
-        RegisterScreenComponents();
-        RegisterAdsComponents();
-        RegisterBackendComponents();
+        demo::RegisterGameComponents();
     }
 
     void TearDown() override {

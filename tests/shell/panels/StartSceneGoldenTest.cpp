@@ -1,12 +1,7 @@
 // The start scene as the app opens it, with a dialog over its translucent mask and a toast
 // on top, drawn headless and compared with its golden picture.
-#include "backend/BackendComponents.h"
-#include "board/BoardComponents.h"
+#include "app/Game.h"
 #include "board/Config.h"
-#include "device/DeviceComponents.h"
-#include "ads_analytics/AdsComponents.h"
-#include "economy/EconomyComponents.h"
-#include "screens/ScreenComponents.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Template.h"
@@ -14,16 +9,12 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/UiSystem.h"
-#include "shell/base/ShellBaseComponents.h"
 #include "shell/base/ThreadManager.h"
-#include "shell/controls/ControlComponents.h"
 #include "shell/logic/LogicMgr.h"
 #include "shell/panels/PanelBase.h"
 #include "shell/panels/PanelMgr.h"
 #include "shell/panels/PanelRegistry.h"
-#include "shell/tweens/TweenComponents.h"
 #include "shell/views/LogicTips.h"
-#include "shell/views/ViewComponents.h"
 #include "tests/render/GoldenCheck.h"
 
 #include <gtest/gtest.h>
@@ -49,17 +40,7 @@ public:
 
 TEST(StartSceneGolden, PanelOverTranslucentMaskWithAToast) {
     if (zp::SdlGraphics::FindDefaultFont().empty()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
-    RegisterControlComponents();
-    RegisterTweenComponents();
-    RegisterViewComponents();
-    RegisterShellBaseComponents();
-    RegisterBoardComponents();
-    RegisterDeviceComponents();
-    RegisterEconomyComponents();
-    RegisterAdsComponents();
-    RegisterScreenComponents();
-    RegisterBackendComponents();
-    zp::RegisterAudioComponents();
+    demo::RegisterGameComponents();
 
     zp::RuntimeOptions o;
     o.fixedStep = true;
