@@ -150,11 +150,19 @@ void HttpWithdrawal::LogDecrypted(const std::string& path, const std::string& pl
 // --- operations ---
 
 void HttpWithdrawal::GetServertime(std::function<void(std::int64_t)> callback) {
-    GET<Servertime>(URL_TIME, AppId(), std::string("{}"), [callback](bool ok, const Servertime* data) {
-        if (!ok) return;
-        if (Tools* tools = Tools::Instance()) tools->serverTime = data->servertime;
-        if (callback) callback(data->servertime);
-    });
+    SendServertime(std::move(callback), nullptr);
+}
+
+void HttpWithdrawal::SendServertime(std::function<void(std::int64_t)> callback, std::function<void()> onFailure) {
+    GET<Servertime>(URL_TIME, AppId(), std::string("{}"),
+                    [callback = std::move(callback), onFailure = std::move(onFailure)](bool ok, const Servertime* data) {
+                        if (!ok) {
+                            if (onFailure) onFailure();
+                            return;
+                        }
+                        if (Tools* tools = Tools::Instance()) tools->serverTime = data->servertime;
+                        if (callback) callback(data->servertime);
+                    });
 }
 
 void HttpWithdrawal::Login(std::function<void(std::int32_t)> loginBack, std::int32_t loginType,
@@ -485,15 +493,13 @@ void HttpWithdrawal::StartUpSequence() {
 
 void HttpWithdrawal::StartUpTime() {
     zp::Ref<HttpWithdrawal> self(this);
-    GET<Servertime>(URL_TIME, AppId(), std::string("{}"), [self](bool ok, const Servertime* data) {
-        if (!self) return;
-        if (!ok) {
-            self->RetryStartUp("the server time");
-            return;
-        }
-        if (Tools* tools = Tools::Instance()) tools->serverTime = data->servertime;
-        self->StartUpLogin();
-    });
+    SendServertime(
+        [self](std::int64_t) {
+            if (self) self->StartUpLogin();
+        },
+        [self] {
+            if (self) self->RetryStartUp("the server time");
+        });
 }
 
 void HttpWithdrawal::StartUpLogin() {

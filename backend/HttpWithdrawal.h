@@ -159,6 +159,7 @@ private:
     void RetryStartUp(const char* what);
     void HandleLogin(const LoginModel& model, std::int32_t loginType, const std::optional<std::string>& openid,
                      const std::function<void(std::int32_t)>& loginBack);
+    void SendServertime(std::function<void(std::int64_t)> callback, std::function<void()> onFailure);
     void SendLogin(std::int32_t loginType, std::optional<std::string> token, std::optional<std::string> openid,
                    std::function<void(std::int32_t)> loginBack, std::function<void()> onFailure);
 
