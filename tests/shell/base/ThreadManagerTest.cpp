@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -91,7 +92,6 @@ TEST_F(ThreadManagerTest, ManyProducersLoseNothingAndKeepEachOnesOrder) {
         });
     }
     // The frame loop keeps ticking while they post.
-    int frames = 0;
     int ranBefore = 0;
     int mostInATick = 0;
     auto total = [&] {
@@ -99,11 +99,15 @@ TEST_F(ThreadManagerTest, ManyProducersLoseNothingAndKeepEachOnesOrder) {
         for (const auto& s : seen) n += static_cast<int>(s.size());
         return n;
     };
-    while ((started.load() < kThreads || total() < kThreads * kEach) && frames < 100000) {
+    // A tick is far cheaper than a post on a busy machine, so the loop is bounded by time, not
+    // by a count of ticks, and lets the producers run while the queue is empty.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((started.load() < kThreads || total() < kThreads * kEach) &&
+           std::chrono::steady_clock::now() < deadline) {
         rt->RunFrame();
-        ++frames;
         const int now = total();
         mostInATick = std::max(mostInATick, now - ranBefore);
+        if (now == ranBefore) std::this_thread::yield();
         ranBefore = now;
     }
     for (auto& p : producers) p.join();
