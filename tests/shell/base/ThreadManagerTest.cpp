@@ -99,8 +99,8 @@ TEST_F(ThreadManagerTest, ManyProducersLoseNothingAndKeepEachOnesOrder) {
         for (const auto& s : seen) n += static_cast<int>(s.size());
         return n;
     };
-    // A tick is far cheaper than a post on a busy machine, so the loop is bounded by time, not
-    // by a count of ticks, and lets the producers run while the queue is empty.
+    // An empty tick costs far less than the wait for a producer to be scheduled on a busy
+    // machine, so the loop is bounded by time, not by a count of ticks, and yields while idle.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((started.load() < kThreads || total() < kThreads * kEach) &&
            std::chrono::steady_clock::now() < deadline) {
