@@ -211,7 +211,7 @@ void ClassSphere::OnCollisionStay2D(const zp::Collision2D& collision) {
         if (ObjectPool* pool = ObjectPool::Instance()) pool->AddMergeEvent(this, t);
     } else if (sphereType == Type::nomal) {
         if (t->sphereNum == sphereNum && static_cast<int>(sphereNum) <= 2047 && id > t->id) {
-            config->isMerga = false;
+            config->isMerga = false;  // a pair that rests together asks once; the drain reopens
             RequestMerge(this, t);
         }
     }
@@ -231,13 +231,8 @@ void ClassSphere::RequestMerge(ClassSphere* survivor, ClassSphere* other) {
 
 void ClassSphere::RefreshSphere(ClassSphere* other) {
     ObjectPool* pool = ObjectPool::Instance();
-    Config* config = Config::Instance();
-    auto reopen = [&] {
-        if (pool) pool->Cando = true;
-        if (config) config->isMerga = true;
-    };
     if (!other || other->sphereNum != sphereNum) {
-        reopen();
+        if (pool) pool->ReopenGate();
         return;
     }
     const float doubled = sphereNum * 2;
@@ -248,28 +243,23 @@ void ClassSphere::RefreshSphere(ClassSphere* other) {
     const std::string& name = node->Name();
     node->SetName(name.substr(0, name.find('_')) + "_" + ValueText(doubled));
     GetRuntime().Destroy(other->GetNode());
-    if (pool) pool->Cando = false;
+    MergeHold hold = pool ? pool->HoldForMerge() : MergeHold();
     if (fen == 2048) {
         AudioMgr::Instance().PlayAudios("08", 1);
     }
     zhatexiao(fen);
-    if (node->ActiveInHierarchy()) {
-        StartCoroutine(Merga(fen));
-    } else if (pool) {
-        pool->Cando = true;
-    }
+    // The routine carries the hold: whether it ends or dies with this ball, the gate and the
+    // special queue open again. A ball that cannot run it opens them now (the hold's end).
+    if (node->ActiveInHierarchy()) StartCoroutine(Merga(fen, std::move(hold)));
 }
 
-zp::Routine ClassSphere::Merga(int fen) {
+zp::Routine ClassSphere::Merga(int fen, MergeHold hold) {
     DataManager::compositeBall();
     if (Config* config = Config::Instance()) config->QQMergaFront.Invoke(fen);
     if (zp::Rigidbody2D* body = m_Rigidbody.Get()) body->SetVelocity({0, 0});
     co_await zp::WaitForSecondsRealtime(0.3f);
-    if (ObjectPool* pool = ObjectPool::Instance()) pool->Cando = true;
-    if (Config* config = Config::Instance()) {
-        config->isMerga = true;
-        config->QQMergaDone.Invoke();
-    }
+    hold.Release();
+    if (Config* config = Config::Instance()) config->QQMergaDone.Invoke();
 }
 
 zp::Routine ClassSphere::UnspawnGravity() {

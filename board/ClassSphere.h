@@ -2,6 +2,7 @@
 // another ball, the border or the death line, and the merge that doubles it.
 #pragma once
 
+#include "board/MergeHold.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
@@ -63,7 +64,8 @@ public:
     // Queues a normal merge of `survivor` with `other`, unless that pair already waits.
     static void RequestMerge(ClassSphere* survivor, ClassSphere* other);
     void RefreshSphere(ClassSphere* other);
-    zp::Routine Merga(int fen);
+    // Finishes a merge 0.3 s after it started; `hold` keeps the merge gate closed meanwhile.
+    zp::Routine Merga(int fen, MergeHold hold);
     zp::Routine UnspawnGravity();
     // Tap on the ball: removes it when the removal tool is armed and the ball is in play.
     void RemoveObj();

@@ -5,6 +5,7 @@
 #include "platform/core/Runtime.h"
 
 #include <string>
+#include <utility>
 
 zp::Node* ObjectPool::SpawnNode(std::string_view name, zp::Node* parent) {
     ResourceMgr* resources = ResourceMgr::GetInstance();
@@ -44,16 +45,37 @@ void ObjectPool::AddMergeEvent(ClassSphere* aa, ClassSphere* bb) {
 
 void ObjectPool::ResetMergeEvents() {
     MergeEvents = {};
+    ReopenGate();
+}
+
+MergeHold::MergeHold(ObjectPool* pool) : m_pool(pool) {}
+
+MergeHold::MergeHold(MergeHold&& other) noexcept : m_pool(std::exchange(other.m_pool, {})) {}
+
+MergeHold& MergeHold::operator=(MergeHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_pool = std::exchange(other.m_pool, {});
+    }
+    return *this;
+}
+
+void MergeHold::Release() {
+    zp::Ref<ObjectPool> pool = std::exchange(m_pool, {});
+    if (ObjectPool* p = pool.Get()) p->ReopenGate();
+}
+
+MergeHold ObjectPool::HoldForMerge() {
+    Cando = false;
+    return MergeHold(this);
+}
+
+void ObjectPool::ReopenGate() {
     Cando = true;
+    if (Config* config = Config::Instance()) config->isMerga = true;
 }
 
 void ObjectPool::Update() {
-    Config* config = Config::Instance();
-    auto reopen = [&] {
-        Cando = true;
-        if (config) config->isMerga = true;
-    };
-
     if (!MergeEvents.empty() && Cando) {
         MergeEvent request = MergeEvents.front();
         MergeEvents.pop_front();
@@ -62,7 +84,7 @@ void ObjectPool::Update() {
         if (aa && bb) {
             aa->RefreshSphere(bb);
         } else {
-            reopen();
+            ReopenGate();
         }
     }
 
@@ -81,7 +103,7 @@ void ObjectPool::Update() {
             if (a.Get() && b.Get()) {
                 a->RefreshSphere(b.Get());
             } else {
-                reopen();
+                ReopenGate();
             }
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/MergeEvent.h"
+#include "board/MergeHold.h"
 #include "shell/base/ResourceMgr.h"
 #include "shell/base/Singleton.h"
 
@@ -14,6 +15,7 @@
 
 class ObjectPool : public SingletonGetMono<ObjectPool> {
 public:
+
     std::deque<MergeEvent> MergeEvents;
     bool Cando = true;
     float time = 0;
@@ -30,8 +32,13 @@ public:
     // Queues a special request unless the same pair already waits: a universal ball resting
     // on balls reports every touching ball on every physics step.
     void AddMergeEvent(ClassSphere* aa, ClassSphere* bb);
-    // A fresh special queue for a new game.
+    // A fresh special queue for a new game, with the gate and the special queue open.
     void ResetMergeEvents();
+    // Closes the gate and the special queue for a merge that is starting.
+    MergeHold HoldForMerge();
+    // Opens the merge gate and the special queue: a request turned out stale or incomplete,
+    // or a merge is over.
+    void ReopenGate();
 
     void Update() override;
 

@@ -189,3 +189,56 @@ TEST_F(MergeTest, ANormalPairWaitsOnceHoweverOftenItIsAskedFor) {
 
 } // namespace
 } // namespace gametest
+
+namespace gametest {
+namespace {
+
+// However the ball of a merge that is still finishing goes, the merge gate and the special
+// queue open again and the board goes on merging. Before, a merge whose ball went during its
+// 0.3 s left the gate shut for the rest of the run.
+struct LostMerge {
+    const char* how;
+    void (*end)(MergeTest& test, ClassSphere* survivor);
+};
+
+class MergeLostWhileFinishingTest : public MergeTest, public ::testing::WithParamInterface<LostMerge> {};
+
+TEST_P(MergeLostWhileFinishingTest, GateAndSpecialQueueReopenAndTheNextPairMerges) {
+    Merges& merges = WatchMerges();
+    // Two 4s at rest side by side: the resting contact closes the gate before the drain.
+    PlaceOnFloor(4, -57);
+    PlaceOnFloor(4, 57);
+    ASSERT_TRUE(RunUntil([&] { return !merges.fronts.empty(); }, 3));
+    ASSERT_FALSE(Pool()->Cando) << "the merge is still finishing";
+    ASSERT_EQ(Balls().size(), 1u);
+    GetParam().end(*this, Balls().front());
+    RunSeconds(1);
+    EXPECT_TRUE(Balls().empty()) << GetParam().how;
+    EXPECT_TRUE(Hub()->isMerga) << GetParam().how << ": the gate must not stay shut";
+    EXPECT_TRUE(Pool()->Cando) << GetParam().how << ": the special queue must not stay shut";
+
+    Scene_Main::isOpenCreatMerge = false;
+    PlaceOnFloor(8, -79);
+    PlaceOnFloor(8, 79);
+    EXPECT_TRUE(RunUntil([&] { return merges.fronts.size() == 2; }, 3)) << GetParam().how << ": no merge after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MergeLostWhileFinishingTest,
+    ::testing::Values(
+        LostMerge{"destroyed", [](MergeTest& test, ClassSphere* ball) { test.Rt().Destroy(ball->GetNode()); }},
+        LostMerge{"restart", [](MergeTest& test, ClassSphere*) { test.Hub()->RetryEvent.Invoke(); }},
+        LostMerge{"removal tool",
+                  [](MergeTest&, ClassSphere* ball) {
+                      Scene_Main::isRemoveClassSphere = true;
+                      ball->RemoveObj();
+                  }},
+        LostMerge{"lost game", [](MergeTest& test, ClassSphere*) { test.Board()->isFailBoom(); }}),
+    [](const ::testing::TestParamInfo<LostMerge>& param) {
+        std::string name = param.param.how;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+} // namespace
+} // namespace gametest
