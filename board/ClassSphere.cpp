@@ -27,6 +27,10 @@ namespace {
 constexpr float kUniversalRadius = 74;
 constexpr float kGravityRadius = 80;
 constexpr float kGravityMass = 100000;
+// The gravity ball sinks through the pile at this speed at most (m/s) and gives the balls it
+// pushes no more: at 20000 times their weight it would otherwise squeeze them against the
+// walls and shoot them over the death line or out of the container.
+constexpr float kGravityPushSpeed = 4;
 constexpr float kGravityStep = 0.27272728f;  // 3/11 as the game has always used it
 
 // Plain decimal text of a value: "2", "16", "2048" (a damaged save may hold a fraction).
@@ -68,7 +72,10 @@ void ClassSphere::SetSphereType(Type type) {
         SetThisValue();
     } else if (type == Type::gravity) {
         SetThisValue();
-        if (zp::Rigidbody2D* body = m_Rigidbody.Get()) body->SetMass(kGravityMass);
+        if (zp::Rigidbody2D* body = m_Rigidbody.Get()) {
+            body->SetMass(kGravityMass);
+            body->SetPushSpeedLimit(kGravityPushSpeed);
+        }
     }
 }
 

@@ -192,6 +192,55 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     bool warnedShape = false;
     std::int64_t steps = 0;
 
+    std::vector<b2Body*> pushCluster;  // scratch of LimitPushers
+
+    static bool SolidDynamic(const b2Fixture* f) {
+        return !f->IsSensor() && f->GetBody()->GetType() == b2_dynamicBody;
+    }
+
+    static void ClampSpeed(b2Body* body, float limit) {
+        const b2Vec2 v = body->GetLinearVelocity();
+        const float speed = v.Length();
+        if (speed > limit && speed > 0.0f) body->SetLinearVelocity((limit / speed) * v);
+    }
+
+    // Before the step: a pusher with another dynamic body near (its contacts start when the
+    // grown bounding boxes meet, a little before the shapes do) comes in at most at its limit.
+    // After the step: the pusher and everything that touches it, directly or through touching
+    // bodies, leave at most at its limit. The solver has already moved them this step, by one
+    // step's worth of whatever it computed; from the next step on they go no faster.
+    void LimitPushers(bool afterStep) {
+        for (BodyRecord& r : records) {
+            const Rigidbody2D* rb = r.rigidbody;
+            if (!rb || rb->PushSpeedLimit() <= 0.0f || !r.body || r.body->GetType() != b2_dynamicBody) continue;
+            const float limit = rb->PushSpeedLimit();
+            if (!afterStep) {
+                for (b2ContactEdge* e = r.body->GetContactList(); e; e = e->next) {
+                    b2Contact* c = e->contact;
+                    if (!c->IsEnabled() || c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor()) continue;
+                    if (e->other->GetType() != b2_dynamicBody) continue;
+                    ClampSpeed(r.body, limit);
+                    break;
+                }
+                continue;
+            }
+            pushCluster.clear();
+            pushCluster.push_back(r.body);
+            for (std::size_t i = 0; i < pushCluster.size(); ++i) {
+                b2Body* body = pushCluster[i];
+                ClampSpeed(body, limit);
+                for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
+                    b2Contact* c = e->contact;
+                    if (!c->IsTouching() || !c->IsEnabled()) continue;
+                    if (!SolidDynamic(c->GetFixtureA()) || !SolidDynamic(c->GetFixtureB())) continue;
+                    if (std::find(pushCluster.begin(), pushCluster.end(), e->other) == pushCluster.end()) {
+                        pushCluster.push_back(e->other);
+                    }
+                }
+            }
+        }
+    }
+
     Impl() {
         world.SetContactListener(this);
         world.SetAllowSleeping(true);
@@ -842,11 +891,14 @@ void PhysicsWorld::Step(float seconds) {
     for (Collider2D* c : w.rehome) AttachCollider(*c);
     w.rehome.clear();
 
-    // 2. Simulate.
+    // 2. Simulate; bodies with a push limit come in no faster than it and let nothing they
+    // push leave faster than it.
+    w.LimitPushers(/*afterStep=*/false);
     w.inStep = true;
     w.world.Step(seconds, detail::kVelocityIterations, detail::kPositionIterations);
     w.inStep = false;
     ++w.steps;
+    w.LimitPushers(/*afterStep=*/true);
 
     // 3. Moved bodies write their placement back into their nodes.
     for (BodyRecord& r : w.records) {

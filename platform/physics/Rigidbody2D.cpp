@@ -64,6 +64,11 @@ void Rigidbody2D::SetMass(float kilograms) {
     ApplyMass();
 }
 
+void Rigidbody2D::SetPushSpeedLimit(float metresPerSecond) {
+    if (!CheckFinite(IsFinite(metresPerSecond), *this, "push speed limit")) return;
+    m_pushSpeedLimit = std::max(0.0f, metresPerSecond);
+}
+
 void Rigidbody2D::SetGravityScale(float scale) {
     if (!CheckFinite(IsFinite(scale), *this, "gravity scale")) return;
     m_gravityScale = scale;

@@ -39,6 +39,15 @@ public:
     float AngularDrag() const { return m_angularDrag; }
     void SetAngularDrag(float drag);
 
+    // The most speed, in m/s, this body may give the bodies it pushes (0: no limit). A body
+    // far heavier than what it lands on squeezes a light body against a wall, the floor or a
+    // third body, and the solver shoots the light one off at many times the heavy one's speed
+    // (watermelon-seed style). With a limit, the body itself moves no faster than this while
+    // other dynamic bodies are near it, and every dynamic body touching it, directly or through
+    // other touching bodies, leaves each step no faster than this. Only dynamic bodies apply it.
+    float PushSpeedLimit() const { return m_pushSpeedLimit; }
+    void SetPushSpeedLimit(float metresPerSecond);
+
     Vec2 Velocity() const;
     void SetVelocity(Vec2 metresPerSecond);
     float AngularVelocity() const;
@@ -86,6 +95,7 @@ private:
     float m_gravityScale = 1.0f;
     float m_linearDrag = 0.0f;
     float m_angularDrag = 0.05f;
+    float m_pushSpeedLimit = 0;
     Vec2 m_velocity;             // kept while the body is out of the world
     float m_angularVelocity = 0; // degrees per second, likewise
     RigidbodyConstraints2D m_constraints = RigidbodyConstraints2D::None;

@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
-    const auto first = Play(7, 10000);
+    const auto first = Play(7, 14000);
     EXPECT_EQ(first["scene"], "Scene_Main");
     EXPECT_GT(first["merges"].get<int>(), 20);
     EXPECT_GE(first["gamesLost"].get<int>(), 1);
@@ -37,7 +37,7 @@ TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
     EXPECT_GE(first["boardTaps"].get<int>(), 3);
     EXPECT_GE(first["videosShown"].get<int>(), 1);
     EXPECT_EQ(first["videosGranted"], first["videosShown"]);
-    EXPECT_EQ(Play(7, 10000), first);
+    EXPECT_EQ(Play(7, 14000), first);
 }
 
 } // namespace

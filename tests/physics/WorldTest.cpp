@@ -417,4 +417,50 @@ TEST_F(PhysicsWorldTest, HeavyBallAmongLightOnesStaysInsideTheWalls) {
     }
 }
 
+// A heavy body squeezing light ones against the floor and the walls shoots them off at many
+// times its own speed; with a push limit nothing it pushes (directly or through the pile)
+// leaves a step faster than the limit, and it still sinks to the floor.
+TEST_F(PhysicsWorldTest, PushSpeedLimitKeepsASqueezedPileFromBeingShotAway) {
+    MakeBox();
+    auto pile = [&] {
+        std::vector<Node*> balls;
+        for (int i = 0; i < 21; ++i) {
+            const float x = -240.0f + 80.0f * static_cast<float>(i % 7);
+            const float y = kFloor + 40 + 80.0f * static_cast<float>(i / 7);
+            balls.push_back(Ball("Light" + std::to_string(i), {x, y}, 38, 5));
+        }
+        RunSteps(200);
+        return balls;
+    };
+    struct Run {
+        float limit;
+        float fastest = 0;
+        float heavyEnd = 0;
+    };
+    Run runs[] = {{0}, {4}};
+    for (Run& run : runs) {
+        SCOPED_TRACE("limit " + std::to_string(run.limit));
+        std::vector<Node*> balls = pile();
+        Node* heavy = Ball("Gravity", {25, kFloor + 700}, 80, 100000, 3.727273f);
+        Body(heavy)->SetPushSpeedLimit(run.limit);
+        Body(heavy)->SetVelocity({0, -20});
+        for (int step = 0; step < 400; ++step) {
+            RunSteps(1);
+            // Sideways or up: falling back under gravity may of course get faster.
+            for (Node* b : balls) {
+                const Vec2 v = Body(b)->Velocity();
+                run.fastest = std::max({run.fastest, std::fabs(v.x), v.y});
+            }
+        }
+        run.heavyEnd = Local(heavy).y;
+        for (Node* b : balls) rt.Destroy(b);
+        rt.Destroy(heavy);
+        rt.RunFrame();
+    }
+    EXPECT_GT(runs[0].fastest, 8.0f) << "without a limit the squeeze shoots balls off (this shows the fault)";
+    EXPECT_LE(runs[1].fastest, 4.0f + 1e-3f) << "a pushed ball went sideways or up faster than the limit";
+    EXPECT_LT(runs[1].heavyEnd, kFloor + 90) << "with the limit the heavy ball still sinks to the floor";
+    EXPECT_FLOAT_EQ(Body(Ball("Check", {0, 0}, 38))->PushSpeedLimit(), 0.0f) << "no limit unless asked";
+}
+
 } // namespace
