@@ -29,7 +29,9 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Camera.h"
+#include "platform/ui/EventData.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/ParticleSystem.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -317,11 +319,19 @@ void Scene_Main::Update() {
     const float dt = runtime.Time().deltaTime;
     const zp::PointerInput& pointer = zp::UiSystem::Of(runtime).Pointer();
     const bool inputAllowed = !isNetwork && !isOpenCreatMerge;
+    // Only a press that began on the board aims and drops: a tap on a button, a dialog or
+    // an ad is that control's and leaves the waiting ball where it is.
+    if (pointer.PressedThisFrame()) {
+        const zp::PointerEventData& press = zp::UiSystem::Of(runtime).PointerData(0);
+        m_pressOnBoard = PressOnBoard(press.pressPosition, press.pointerPressRaycast.Get());
+    }
+    const bool boardPress = m_pressOnBoard;
+    if (pointer.ReleasedThisFrame() && !pointer.Held()) m_pressOnBoard = false;
 
     if (utime < kDropPace) {
         utime += dt;
     } else {
-        if (pointer.Held() && inputAllowed) {
+        if (pointer.Held() && inputAllowed && boardPress) {
             ClassSphere* ball = WaitingBall();
             if (!ball) return;
             if (zp::Camera* camera = zp::Camera::Main(runtime)) {
@@ -332,7 +342,7 @@ void Scene_Main::Update() {
                 node->SetWorldPosition({ClampToContainer(world.x, *node), place.y, place.z});
             }
         }
-        if (pointer.ReleasedThisFrame() && inputAllowed) {
+        if (pointer.ReleasedThisFrame() && inputAllowed && boardPress) {
             if (!WaitingBall()) return;
             SetActive(BorderDeath, false);
             SetSphere(false);
@@ -361,6 +371,28 @@ void Scene_Main::Update() {
             OpenPanel(PanelName::Panel_PassCheckpoint, {false});
         }
     }
+}
+
+bool Scene_Main::PressOnBoard(zp::Vec2 screen, const zp::Node* hit) const {
+    zp::Camera* camera = zp::Camera::Main(GetRuntime());
+    zp::Node* bar = m_Btn_DragArea.Get();
+    zp::Node* container = m_SphereParent.Get();
+    if (!camera || !bar || !container) return false;
+    // Within the drag bar or the container...
+    const zp::Vec3 world = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
+    auto inside = [&world](const zp::Node& node) {
+        const zp::Vec3 local = node.InverseTransformPoint(world);
+        const zp::Vec2 min = node.RectMin();
+        const zp::Vec2 max = min + node.RectSize();
+        return local.x >= min.x && local.x <= max.x && local.y >= min.y && local.y <= max.y;
+    };
+    if (!inside(*bar) && !inside(*container)) return false;
+    // ...and on nothing that takes the tap itself: the drag bar, a ball (unless the removal
+    // tool waits for one), or the board's own pictures, but no button, dialog, mask or toast.
+    if (!hit || hit == bar || hit == container) return true;
+    if (hit->IsChildOf(container)) return !isRemoveClassSphere;
+    zp::Node* root = skin();
+    return root && (hit == root || hit->IsChildOf(root)) && !hit->GetComponentInParent<zp::Selectable>();
 }
 
 float Scene_Main::ClampToContainer(float worldX, const zp::Node& ball) const {

@@ -119,6 +119,9 @@ public:
     ClassSphere* WaitingBall() const;
 
 private:
+    // Whether a press at the screen point, on the raycast target `hit`, began on the board
+    // itself (the drag bar or the container) and not on a button, a dialog or an ad.
+    bool PressOnBoard(zp::Vec2 screen, const zp::Node* hit) const;
     // The world x the waiting ball may take: over the container, not over its walls.
     float ClampToContainer(float worldX, const zp::Node& ball) const;
     // Opens a dialog of the board, or logs that this build has none of that name.
@@ -126,5 +129,6 @@ private:
     std::vector<std::function<void()>> m_detach;  // undoes AddEvent
     zp::Coroutine m_create;                       // the wait for the next ball
     int m_boomRound = 0;                          // lost games and restarts so far
+    bool m_pressOnBoard = false;                  // the press now held began on the board
     zp::Ref<zp::Node> m_canvasNode;
 };

@@ -145,13 +145,61 @@ TEST_F(DropLoopTest, ARestartWhileTheLastExplosionRunsGivesTheBoardBack) {
     RunSeconds(0.3f);
     Board()->isFailBoom();
     ASSERT_TRUE(RunUntil([&] { return PanelMgr::GetInstance()->panels.contains(PanelName::Panel_PassCheckpoint); }, 3));
-    // At once, while the last ball's 0.2 s still runs.
+    // At once, while the last ball's 0.2 s still runs; then the dialog goes, as after its
+    // restart button.
     Hub()->RetryEvent.Invoke();
     Scene_Main::isOpenCreatMerge = false;  // as the closing dialog does
+    PanelMgr::GetInstance()->HidePanel(PanelName::Panel_PassCheckpoint);
     RunSeconds(0.5f);
     EXPECT_FALSE(Scene_Main::isOpenCreatMerge);
     DropAt(0);
     EXPECT_EQ(Balls().size(), 1u);
+}
+
+// A tap on a control is that control's: the waiting ball stays where it waits. Only a press
+// that begins on the board aims and drops it.
+TEST_F(DropLoopTest, TapsOnButtonsAndDialogsLeaveTheWaitingBallWaiting) {
+    struct Control {
+        const char* what;
+        std::function<zp::Node*(DropLoopTest&)> target;
+    };
+    const Control taps[] = {
+        {"the universal ball's button", [](DropLoopTest& t) { return t.FindNode("Btn_universal"); }},
+        {"the removal tool", [](DropLoopTest& t) { return t.FindNode("Btn_Retry"); }},
+        {"a ball, with the removal tool armed",
+         [](DropLoopTest& t) {
+             Scene_Main::isRemoveClassSphere = true;
+             return t.PlaceOnFloor(64, 0)->GetNode();
+         }},
+        {"a dialog's close button",
+         [](DropLoopTest& t) {
+             PanelMgr::GetInstance()->ShowPanel(PanelName::Panel_Restart, {});
+             t.RunSeconds(1);
+             return t.FindNode("Panel_Restart")->Find("Btn_Close");
+         }},
+    };
+    for (const Control& tap : taps) {
+        SCOPED_TRACE(tap.what);
+        ASSERT_TRUE(RunUntil([&] { return Board()->WaitingBall() != nullptr; }, 2));
+        RunSeconds(0.5f);
+        const std::size_t before = Balls().size();
+        const zp::Ref<ClassSphere> waiting = Board()->WaitingBall();
+        const zp::Vec3 hangs = waiting->GetNode()->WorldPosition();
+        zp::Node* node = tap.target(*this);
+        ASSERT_NE(node, nullptr);
+        Tap(node);
+        RunSeconds(0.5f);
+        EXPECT_EQ(Board()->WaitingBall(), waiting.Get()) << "the tap dropped the waiting ball";
+        EXPECT_NEAR(waiting->GetNode()->WorldPosition().x, hangs.x, 0.5f) << "the tap moved the waiting ball";
+        EXPECT_LE(Balls().size(), before) << "nothing was dropped";
+        Scene_Main::isRemoveClassSphere = false;
+    }
+    // The universal ball waits to be aimed: a press on the board takes it there and drops it.
+    ASSERT_EQ(Board()->WaitingBall()->SphereType(), ClassSphere::Type::universal);
+    const zp::Ref<ClassSphere> special = Board()->WaitingBall();
+    DropAt(-200);
+    EXPECT_EQ(special->GetNode()->Parent(), Container());
+    EXPECT_NEAR(Container()->InverseTransformPoint(special->GetNode()->WorldPosition()).x, -200, 30);
 }
 
 } // namespace

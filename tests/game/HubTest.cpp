@@ -78,8 +78,11 @@ TEST_F(HubTest, ARestartBetweenADropAndItsNextBallStillFeedsOneBallASecondAfterT
 TEST_F(HubTest, TheWaitingBallStaysOverTheContainer) {
     ClassSphere* waiting = Board()->WaitingBall();
     ASSERT_NE(waiting, nullptr);
-    // A pointer at the very edge of the screen, beyond the wall.
-    feed.queued.push_back({zp::PointerEvent::Type::Down, {0, 300}});
+    // A press on the board dragged to the very edge of the screen, beyond the wall.
+    const zp::Vec3 middle = Container()->WorldPosition();
+    feed.queued.push_back({zp::PointerEvent::Type::Down, ScreenOf(middle)});
+    Run(1);
+    feed.queued.push_back({zp::PointerEvent::Type::Move, {0, 300}});
     Run(2);
     const zp::Vec3 local = Container()->InverseTransformPoint(waiting->GetNode()->WorldPosition());
     EXPECT_NEAR(local.x, -HalfWidth() + waiting->GetNode()->RectSize().x * 0.5f, 1.0f);
