@@ -102,6 +102,10 @@ void Scene_Main::OnShowed() {
     config->CreateLevel();
     if (config->isExistsFile()) {
         GetSaveValue();
+        // A ball saved while it still fell above the death line comes back there; it gets the
+        // second a dropped ball gets before the line counts it (a drop meanwhile takes over).
+        SetActive(BorderDeath, false);
+        m_restoreGrace = StartCoroutine(RestoreGrace());
     } else {
         DataManager::addLevel(1);
     }
@@ -429,7 +433,13 @@ void Scene_Main::SetSphere(bool isShow) {
     // an older drop still waits for its next one, and two waits would feed two balls at a
     // time and turn the death line on under a ball still at the drop point.
     StopCoroutine(m_create);
+    StopCoroutine(m_restoreGrace);
     m_create = StartCoroutine(create());
+}
+
+zp::Routine Scene_Main::RestoreGrace() {
+    co_await zp::WaitForSeconds(kNextBallDelay);
+    SetActive(BorderDeath, true);
 }
 
 zp::Routine Scene_Main::create() {

@@ -84,6 +84,8 @@ public:
     void Update() override;
     void SetSphere(bool isShow);
     zp::Routine create();
+    // Turns the death line on a second after the saved balls came back.
+    zp::Routine RestoreGrace();
     void isFailBoom();
     void BoomEffet(ClassSphere* ball);
     zp::Routine WaitBoom(zp::Ref<ClassSphere> ball);
@@ -128,6 +130,7 @@ private:
     void OpenPanel(PanelName name, std::vector<std::any> args);
     std::vector<std::function<void()>> m_detach;  // undoes AddEvent
     zp::Coroutine m_create;                       // the wait for the next ball
+    zp::Coroutine m_restoreGrace;                 // the death line's wait after a restore
     int m_boomRound = 0;                          // lost games and restarts so far
     bool m_pressOnBoard = false;                  // the press now held began on the board
     zp::Ref<zp::Node> m_canvasNode;

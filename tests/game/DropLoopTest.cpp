@@ -202,5 +202,28 @@ TEST_F(DropLoopTest, TapsOnButtonsAndDialogsLeaveTheWaitingBallWaiting) {
     EXPECT_NEAR(Container()->InverseTransformPoint(special->GetNode()->WorldPosition()).x, -200, 30);
 }
 
+// Quitting while a dropped ball still falls through the death line: the next start puts it
+// back there and the line waits the second a drop gets, so no game is lost on opening.
+class QuitAfterDropTest : public DropLoopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuitAfterDropTest, LosesNoGameOnTheNextStart) {
+    ASSERT_TRUE(RunUntil([&] { return Board()->WaitingBall() != nullptr; }, 2));
+    RunSeconds(0.5f);
+    DropAt(0);
+    Run(GetParam() - 1);
+    ASSERT_EQ(Balls().size(), 1u);
+    zp::Node* ball = Balls().front()->GetNode();
+    ASSERT_GT(ball->WorldPosition().y + ball->RectSize().y * 0.5f, Board()->BorderDeath->WorldPosition().y)
+        << "the test quits while the ball still reaches the line";
+    StopGame(true);
+    StartGame();
+    RunSeconds(3);
+    EXPECT_EQ(game->Analytics().EventsNamed("game_failed"), 0) << "the restored ball ended the game";
+    EXPECT_EQ(Balls().size(), 1u) << "the restored board stays";
+    EXPECT_TRUE(Board()->BorderDeath->ActiveSelf()) << "the line counts again after its second";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesAfterTheDrop, QuitAfterDropTest, ::testing::Values(4, 10, 16));
+
 } // namespace
 } // namespace gametest
