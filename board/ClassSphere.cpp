@@ -134,6 +134,9 @@ void ClassSphere::SetCir(float radius) {
 void ClassSphere::zhatexiao(int num) {
     zp::Node* node = GetNode();
     zp::tween::KillTweensOf(node);
+    // The sequence takes hold from the next tween pass; the pop starts small on this frame
+    // already instead of flashing the merged ball at full size first.
+    node->SetLocalScale({0, 0, 1});
     zp::tween::NewSequence()
         .Append(zp::tween::Scale(node, 0.0f, 0.0f))
         .Append(zp::tween::Scale(node, 1.1f, 0.4f))

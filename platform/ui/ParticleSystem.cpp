@@ -27,6 +27,8 @@ void ParticleSystem::EmitOne() {
         p.position = dir * r;
     }
     p.velocity = dir * Pick(startSpeed);
+    // In the world space a particle starts where the node is now, at the sizes given.
+    if (simulationSpace == SimulationSpace::World) p.position += GetNode()->WorldPosition().XY();
     p.size = std::max(0.0f, Pick(startSize));
     p.rotation = Pick(startRotation);
     p.lifetime = std::max(0.001f, Pick(startLifetime));
@@ -104,7 +106,7 @@ void ParticleSystem::Draw(DrawList& out, float alpha) {
     if (!sprite.empty()) {
         if (UiSystem* ui = GetRuntime().GetSystem<UiSystem>(); ui && ui->Graphics()) texture = ui->Graphics()->Sprite(sprite).texture;
     }
-    const Affine world = GetNode()->WorldMatrix();
+    const Affine world = simulationSpace == SimulationSpace::World ? Affine{} : GetNode()->WorldMatrix();
     const Vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (const Particle& p : m_particles) {
         const float life = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);

@@ -1,7 +1,9 @@
 // A small particle emitter for merge bursts, coins and halos: bursts and a steady rate,
 // random lifetime, speed, size and direction from the run's seeded random source, gravity
 // and a colour fade over each particle's life. Particles live in the node's local units
-// (they move with the node) and draw as sprite quads, sorted like a canvas by sortingOrder.
+// (they move, turn and scale with the node) or, with the World simulation space, in world
+// units from where they were emitted (a burst keeps its own size and place whatever its
+// node does next); they draw as sprite quads, sorted like a canvas by sortingOrder.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -24,9 +26,11 @@ struct FloatRange {
 
 class ParticleSystem : public Component {
 public:
+    enum class SimulationSpace { Local, World };
+
     struct Particle {
-        Vec2 position;  // local units
-        Vec2 velocity;  // local units per second
+        Vec2 position;  // local units (world units in the World space)
+        Vec2 velocity;  // units per second, likewise
         float size = 0;
         float rotation = 0;  // degrees
         float lifetime = 0;  // seconds in total
@@ -55,6 +59,7 @@ public:
     float shapeDirection = 90; // degrees, 90 = up
     std::string sprite;        // resource path; empty for plain squares
     int sortingOrder = 0;      // the renderer's order among canvases
+    SimulationSpace simulationSpace = SimulationSpace::Local;
 
     void Play();
     // Stops emitting; live particles finish their lives.

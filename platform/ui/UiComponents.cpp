@@ -244,6 +244,12 @@ void RegisterUiComponents() {
         ctx.Read(j, "shapeDirection", p.shapeDirection);
         ctx.Read(j, "sprite", p.sprite);
         ctx.Read(j, "sortingOrder", p.sortingOrder);
+        int space = static_cast<int>(p.simulationSpace);
+        if (ctx.ReadEnum(j, "simulationSpace", space,
+                         {{"Local", static_cast<int>(ParticleSystem::SimulationSpace::Local)},
+                          {"World", static_cast<int>(ParticleSystem::SimulationSpace::World)}})) {
+            p.simulationSpace = static_cast<ParticleSystem::SimulationSpace>(space);
+        }
     });
 }
 

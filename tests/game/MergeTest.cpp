@@ -26,7 +26,17 @@ TEST_F(MergeTest, NewerBallSurvivesAtItsPlaceThenTheMergeEndsAFifthOfASecondLate
     EXPECT_EQ(newer->GetNode()->Name(), "Sphere_16");
     EXPECT_NEAR(newer->GetNode()->AnchoredPosition().x, 0, 5);
     EXPECT_TRUE(Gone(older));
-    EXPECT_TRUE(newer->zha->FindChild("16")->GetComponent<zp::ParticleSystem>()->IsPlaying());
+    // The pop starts small on the merge's own frame (no flash at full size); its burst plays
+    // where the merge happened, in world units, not shrunk with the growing ball.
+    EXPECT_LT(newer->GetNode()->LocalScale().x, 0.2f);
+    const auto* burst = newer->zha->FindChild("16")->GetComponent<zp::ParticleSystem>();
+    EXPECT_TRUE(burst->IsPlaying());
+    ASSERT_FALSE(burst->Particles().empty());
+    const zp::Vec3 at = newer->GetNode()->WorldPosition();
+    for (const auto& particle : burst->Particles()) {
+        EXPECT_NEAR(particle.position.x, at.x, burst->shapeRadius + 20);
+        EXPECT_NEAR(particle.position.y, at.y, burst->shapeRadius + 20);
+    }
     EXPECT_EQ(Plays("02"), popsBefore + 1);
     EXPECT_EQ(DataManager::getCompositeBall(), 1);
 

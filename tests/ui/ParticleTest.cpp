@@ -153,4 +153,44 @@ TEST_F(ParticleTest, DrawsFadingQuadsAtItsSortingOrder) {
     EXPECT_EQ(list.TriangleCount(), 0);
 }
 
+// A burst on a node that shrinks and moves right after it was emitted (a merged ball's pop):
+// in the local space it shrinks and moves with the node; in the world space it stays where
+// and as large as it was emitted.
+TEST_F(ParticleTest, WorldSpaceBurstKeepsItsSizeAndPlaceWhateverItsNodeDoes) {
+    struct Run {
+        ParticleSystem::SimulationSpace space;
+        Vec2 corner;
+        float width = 0;
+    };
+    Run runs[] = {{ParticleSystem::SimulationSpace::Local, {}, 0}, {ParticleSystem::SimulationSpace::World, {}, 0}};
+    for (Run& run : runs) {
+        Node* ball = rt->CreateNode("Ball", canvas);
+        ball->SetAnchoredPosition({100, 200});
+        Make(
+            [&](ParticleSystem& p) {
+                p.burstCount = 1;
+                p.startSpeed = 0;
+                p.startSize = 10;
+                p.startLifetime = 1;
+                p.simulationSpace = run.space;
+            },
+            ball);
+        ball->SetLocalScale({0.1f, 0.1f, 1});
+        ball->SetAnchoredPosition({-300, 0});
+        Frame(1);
+        DrawList list;
+        ui->BuildDrawList(list);
+        ASSERT_EQ(list.TriangleCount(), 2);
+        const auto& v = list.Batches()[0].vertices;
+        run.corner = v[0].position;
+        run.width = v[1].position.x - v[0].position.x;
+        rt->Destroy(ball);
+        Frame(1);
+    }
+    EXPECT_NEAR(runs[0].width, 1, 1e-3) << "local: scaled with the node";
+    EXPECT_NEAR(runs[0].corner.x, -300 - 0.5f, 1e-3) << "local: moved with the node";
+    EXPECT_NEAR(runs[1].width, 10, 1e-3) << "world: the size it was emitted at";
+    EXPECT_EQ(runs[1].corner, (Vec2{95, 195})) << "world: where it was emitted";
+}
+
 } // namespace
