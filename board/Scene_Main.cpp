@@ -102,10 +102,13 @@ void Scene_Main::OnShowed() {
     config->CreateLevel();
     if (config->isExistsFile()) {
         GetSaveValue();
-        // A ball saved while it still fell above the death line comes back there; it gets the
-        // second a dropped ball gets before the line counts it (a drop meanwhile takes over).
-        SetActive(BorderDeath, false);
-        m_restoreGrace = StartCoroutine(RestoreGrace());
+        // A ball saved while it still fell through the death line comes back there; it gets
+        // the second a dropped ball gets before the line counts it (a drop meanwhile takes
+        // the line over).
+        if (RestoredBallReachesDeathLine()) {
+            SetActive(BorderDeath, false);
+            m_restoreGrace = StartCoroutine(RestoreGrace());
+        }
     } else {
         DataManager::addLevel(1);
     }
@@ -437,6 +440,19 @@ void Scene_Main::SetSphere(bool isShow) {
     m_create = StartCoroutine(create());
 }
 
+bool Scene_Main::RestoredBallReachesDeathLine() const {
+    zp::Node* line = BorderDeath.Get();
+    zp::Node* container = m_SphereParent.Get();
+    if (!line || !container) return false;
+    const float lineBottom = line->TransformPoint({0, line->RectMin().y, 0}).y;
+    for (zp::Node* child : container->Children()) {
+        if (!child->GetComponent<ClassSphere>()) continue;
+        const float top = child->TransformPoint({0, child->RectMin().y + child->RectSize().y, 0}).y;
+        if (top >= lineBottom) return true;
+    }
+    return false;
+}
+
 zp::Routine Scene_Main::RestoreGrace() {
     co_await zp::WaitForSeconds(kNextBallDelay);
     SetActive(BorderDeath, true);
@@ -475,7 +491,9 @@ zp::Routine Scene_Main::WaitBoom(zp::Ref<ClassSphere> ball) {
         const float value = b->SphereNum();
         const int points = value < 2048 ? ClassSphere::log2(static_cast<int>(std::max(value, 0.0f))) : 10;
         DataManager::addScore(points);
-        SetText(m_Score, StringAddUnit::Numdispose(static_cast<float>(DataManager::getScore())) + "分");
+        // Both scores in the form the score display always shows them (the best one may have
+        // grown too); a second form here made the label jump between "49分" and "52".
+        SetInfo();
         GetRuntime().Destroy(b->GetNode());
     }
     // The lose view opens while the last explosion still runs; a restart from it before this

@@ -86,6 +86,8 @@ public:
     zp::Routine create();
     // Turns the death line on a second after the saved balls came back.
     zp::Routine RestoreGrace();
+    // Whether a ball just restored reaches up to the death line (it was saved falling).
+    bool RestoredBallReachesDeathLine() const;
     void isFailBoom();
     void BoomEffet(ClassSphere* ball);
     zp::Routine WaitBoom(zp::Ref<ClassSphere> ball);

@@ -2,6 +2,8 @@
 // the network check.
 #include "tests/game/GameFixture.h"
 
+#include "board/StringAddUnit.h"
+
 #include "platform/physics/Collider2D.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/ui/Text.h"
@@ -93,7 +95,38 @@ TEST_F(DropLoopTest, LosingExplodesTheBoardBallByBallThenOpensTheLoseView) {
     // The board stays blocked under the lose view, even though the last queued ball was
     // the one that touched the line.
     EXPECT_TRUE(Scene_Main::isOpenCreatMerge);
-    EXPECT_EQ(Board()->m_Score->text, "15分");
+    // The labels show the stored scores in the score display's one form throughout.
+    EXPECT_EQ(Board()->m_Score->text, "15");
+    EXPECT_EQ(Board()->m_MaxScore->text, StringAddUnit::Numdispose(static_cast<float>(DataManager::getMaxScore())));
+}
+
+// Every step of a lost game and the lose view's close leave both labels showing the stored
+// scores in one form: no jump between "49分" and "52", no stale best score.
+TEST_F(DropLoopTest, ScoreLabelsShowTheStoredScoresInOneFormThroughALostGame) {
+    DataManager::setScore(40);
+    Board()->SetInfo();
+    float x = -HalfWidth() + 60;
+    for (float v : {64.0f, 128.0f, 256.0f}) {
+        PlaceOnFloor(v, x);
+        x += 300;
+    }
+    RunSeconds(0.5f);
+    const zp::Vec3 line = Container()->InverseTransformPoint(Board()->BorderDeath->WorldPosition());
+    PlaceBall(2, -HalfWidth() + 60, line.y);
+    auto shown = [&] {
+        const std::string score = StringAddUnit::Numdispose(static_cast<float>(DataManager::getScore()));
+        const std::string best = StringAddUnit::Numdispose(static_cast<float>(DataManager::getMaxScore()));
+        return Board()->m_Score->text == score && Board()->m_MaxScore->text == best;
+    };
+    for (int frame = 0; frame < 90; ++frame) {
+        Run(1);
+        ASSERT_TRUE(shown()) << "frame " << frame << ": " << Board()->m_Score->text << " / " << Board()->m_MaxScore->text;
+    }
+    ASSERT_TRUE(PanelMgr::GetInstance()->panels.contains(PanelName::Panel_PassCheckpoint));
+    Tap(FindNode("Panel_PassCheckpoint")->Find("Btn_Close"));
+    RunSeconds(1);
+    EXPECT_TRUE(shown()) << Board()->m_Score->text << " / " << Board()->m_MaxScore->text;
+    EXPECT_GT(DataManager::getMaxScore(), 40) << "the explosions beat the best score";
 }
 
 TEST_F(DropLoopTest, RestartClearsBoardAndScoreButKeepsTheWaitingBallAndTheBest) {
