@@ -41,12 +41,24 @@ bool RunsUntilClosed(const DemoOptions& options, RenderSystem& renderer, std::os
     return false;
 }
 
-bool AddScript(const DemoOptions& options, UiSystem& ui) {
-    if (options.script.empty()) return true;
+// The --script input, kept by the UI for the run; null without one (or when unreadable,
+// which is reported on err).
+ScriptedInput* AddScript(const DemoOptions& options, UiSystem& ui, bool& ok) {
+    ok = true;
+    if (options.script.empty()) return nullptr;
     auto script = std::make_unique<ScriptedInput>();
-    const bool ok = script->LoadFile(options.script);
-    ui.AddInputSource(std::move(script));
-    return ok;
+    ok = script->LoadFile(options.script);
+    if (!ok) return nullptr;
+    return static_cast<ScriptedInput*>(ui.AddInputSource(std::move(script)));
+}
+
+// A script that did not run to its end fails the run, naming the step and its node.
+bool ScriptFinished(const DemoOptions& options, const ScriptedInput* script, std::ostream& err) {
+    if (!script) return true;
+    const std::string problem = script->Problem();
+    if (problem.empty()) return true;
+    err << "zephyra: the input script " << options.script << " did not finish: " << problem << "\n";
+    return false;
 }
 
 void RunLoop(Runtime& runtime, int frames, bool untilClosed) {
@@ -97,11 +109,13 @@ int RunGame(const DemoOptions& options, std::ostream& err) {
     Game game(go, err);
     if (!game.Ok()) return 1;
     if (!options.headless) OperatingSystem::SetLaunchEnabled(true);
-    const bool scriptOk = AddScript(options, game.Ui());
+    bool scriptOk = true;
+    const ScriptedInput* script = AddScript(options, game.Ui(), scriptOk);
     // Nobody can answer the consent of a headless run or of the bot's.
     if (options.acceptConsent || options.headless || options.autoplay) game.AcceptConsent();
     RunLoop(game.GetRuntime(), options.frames, RunsUntilClosed(options, game.Renderer(), err));
     game.Quit();
+    scriptOk = ScriptFinished(options, script, err) && scriptOk;
 
     int status = (Screenshot(options, game.Renderer(), err) && scriptOk) ? 0 : 1;
     if (!options.report.empty() && !WriteReport(options.report, game.Report(), err)) status = 1;
@@ -130,7 +144,8 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     render.clearColor = Color::FromRgba8(24, 20, 30);
     RenderSystem& renderer = RenderSystem::Install(runtime, render);
     const bool untilClosed = RunsUntilClosed(options, renderer, err);
-    const bool scriptOk = AddScript(options, ui);
+    bool scriptOk = true;
+    const ScriptedInput* script = AddScript(options, ui, scriptOk);
 
     // Every run opens the start scene first; the chosen scene goes on top of it. The dev
     // scenes show widgets and physics only: the launch flow (consent, launch chores) and the
@@ -156,6 +171,7 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         director = &BuildDropScene(runtime, options);
     }
     RunLoop(runtime, options.frames, untilClosed);
+    scriptOk = ScriptFinished(options, script, err) && scriptOk;
 
     int status = (Screenshot(options, renderer, err) && scriptOk) ? 0 : 1;
     if (director) {

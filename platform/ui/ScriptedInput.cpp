@@ -50,8 +50,15 @@ std::string ParseStep(const json& j, ScriptedInput::Step& step) {
         }
         step.frame = j["frame"].get<std::int64_t>();
     }
-    if (step.time && step.frame) return "has both \"t\" and \"frame\"";
-    if (!step.time && !step.frame) return "needs \"t\" or \"frame\"";
+    if (j.contains("after")) {
+        if (!j["after"].is_number() || !std::isfinite(j["after"].get<double>()) || j["after"].get<double>() < 0) {
+            return "\"after\" must be a number of seconds, 0 or more";
+        }
+        step.after = j["after"].get<double>();
+    }
+    const int whens = (step.time ? 1 : 0) + (step.frame ? 1 : 0) + (step.after ? 1 : 0);
+    if (whens > 1) return "has more than one of \"t\", \"frame\" and \"after\"";
+    if (whens == 0) return "needs \"t\", \"frame\" or \"after\"";
     if (j.contains("space")) {
         if (!j["space"].is_string()) return "\"space\" must be \"canvas\" or \"screen\"";
         const std::string s = j["space"].get<std::string>();
@@ -117,6 +124,7 @@ bool ScriptedInput::LoadText(std::string_view text, const std::string& source) {
     m_next = 0;
     m_started = false;
     m_pendingUp = false;
+    m_waitingFor.clear();
     const json root = json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded()) {
         Log::Error("input script '" + source + "': not valid JSON");
@@ -176,17 +184,17 @@ bool ScriptedInput::Resolve(const Step& step, Runtime& runtime, Vec2& screen) co
         return true;
     }
     Node* node = runtime.Find(step.node);
-    if (!node) {
-        Log::Error("input script: no node named '" + step.node + "'");
-        return false;
-    }
-    if (!node->ActiveInHierarchy()) {
-        Log::Error("input script: node '" + step.node + "' is not active");
-        return false;
-    }
+    if (!node || !node->ActiveInHierarchy()) return false;
     const Vec2 centre = node->RectMin() + node->RectSize() * 0.5f;
     screen = ui.CanvasToScreen(node->TransformPoint(Vec3(centre, 0)).XY());
     return true;
+}
+
+std::string ScriptedInput::Problem() const {
+    if (m_next >= m_steps.size()) return {};
+    const std::string step = "step " + std::to_string(m_next + 1) + " of " + std::to_string(m_steps.size());
+    if (!m_waitingFor.empty()) return step + " never ran: no active node named '" + m_waitingFor + "' appeared";
+    return step + " never ran: the run ended before it was due";
 }
 
 void ScriptedInput::Poll(PointerInput& pointer, Runtime& runtime) {
@@ -195,6 +203,7 @@ void ScriptedInput::Poll(PointerInput& pointer, Runtime& runtime) {
         m_started = true;
         m_startTime = time.unscaledTime;
         m_startFrame = time.frameCount;
+        m_lastStepTime = time.unscaledTime;
     }
     if (m_pendingUp) {
         pointer.Up(m_pendingUpAt, m_pendingButton);
@@ -204,21 +213,31 @@ void ScriptedInput::Poll(PointerInput& pointer, Runtime& runtime) {
     const std::int64_t frames = time.frameCount - m_startFrame;
     while (m_next < m_steps.size()) {
         const Step& step = m_steps[m_next];
-        const bool due = step.time ? *step.time <= elapsed : step.frame ? *step.frame <= frames : true;
+        const bool due = step.time    ? *step.time <= elapsed
+                         : step.frame ? *step.frame <= frames
+                         : step.after ? *step.after <= time.unscaledTime - m_lastStepTime + 1e-9
+                                      : true;
         if (!due) break;
-        ++m_next;
         using Action = Step::Action;
-        if (step.action == Action::Text || step.action == Action::Key) {
+        Vec2 at;
+        const bool pointerStep = step.action != Action::Text && step.action != Action::Key;
+        if (pointerStep && !(step.action == Action::Scroll && !step.hasPoint) && !Resolve(step, runtime, at)) {
+            // The node is not there (yet): this step and those below wait for it.
+            if (m_waitingFor != step.node) {
+                m_waitingFor = step.node;
+                Log::Info("input script: step " + std::to_string(m_next + 1) + " waits for the node '" + step.node + "'");
+            }
+            break;
+        }
+        m_waitingFor.clear();
+        ++m_next;
+        m_lastStepTime = time.unscaledTime;
+        if (!pointerStep) {
             if (!step.text.empty()) pointer.TypeText(step.text);
             if (step.key != Key::None) pointer.PressKey(step.key);
             continue;
         }
-        Vec2 at;
-        if (step.action == Action::Scroll && !step.hasPoint) {
-            at = pointer.Position();
-        } else if (!Resolve(step, runtime, at)) {
-            continue;
-        }
+        if (step.action == Action::Scroll && !step.hasPoint) at = pointer.Position();
         switch (step.action) {
             case Action::Down: pointer.Down(at, step.button); break;
             case Action::Up: pointer.Up(at, step.button); break;

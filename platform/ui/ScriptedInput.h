@@ -10,10 +10,13 @@
 //     {"t": 4.0, "text": "12", "key": "Enter"} ] type text, press a key
 //
 // - When: "t" is seconds of unscaled time since the script's first frame, "frame" counts
-//   frames from it (0 is that frame). A step runs in the first frame at or after its time
-//   and never before the step above it; several steps may run in one frame.
+//   frames from it (0 is that frame), "after" is seconds since the step above ran. A step
+//   runs in the first frame at or after its time and never before the step above it;
+//   several steps may run in one frame.
 // - What: "down", "up", "move" or "tap" with a point [x, y] or a node name (the centre of
-//   the node's rect; the first node of that name, which must be active). A tap presses in
+//   the node's rect; the first node of that name). A step on a node that is missing or
+//   inactive when it falls due waits for it, and the steps below wait too; a node that never
+//   comes while the run lasts leaves the script unfinished (see Problem). A tap presses in
 //   its frame and releases in the next, so the pointer reads as held for one frame.
 //   "text" types UTF-8 text, "key" presses one of Backspace, Delete, Enter, Escape, Left,
 //   Right, Home, End, Back. "scroll" turns the wheel by that many steps (positive away from
@@ -43,6 +46,7 @@ public:
         enum class Action { Down, Up, Move, Tap, Text, Key, Scroll, None };
         std::optional<double> time;        // seconds since start
         std::optional<std::int64_t> frame; // frames since start (neither: due at once)
+        std::optional<double> after;       // seconds since the step above ran
         Action action = Action::None;
         std::string node;   // target node name, or empty for `point`
         Vec2 point;
@@ -66,6 +70,9 @@ public:
     bool Finished() const { return m_next >= m_steps.size() && !m_pendingUp; }
     std::size_t StepCount() const { return m_steps.size(); }
     std::size_t StepsRun() const { return m_next; }
+    // Why the script has not run to its end, naming the step (and the node it waits for);
+    // empty once every step ran.
+    std::string Problem() const;
 
     void Poll(PointerInput& pointer, Runtime& runtime) override;
 
@@ -80,6 +87,8 @@ private:
     bool m_pendingUp = false;
     Vec2 m_pendingUpAt;
     int m_pendingButton = 0;
+    double m_lastStepTime = 0;       // unscaled time the step above ran
+    std::string m_waitingFor;        // the node the next step waits for, when it does
 };
 
 } // namespace zp

@@ -107,18 +107,38 @@ TEST_F(ScriptTest, BrokenScriptsGiveNoSteps) {
     EXPECT_TRUE(script.Finished());
 }
 
-TEST_F(ScriptTest, MissingOrInactiveNodesAreSkippedWithAnError) {
-    Image* img = MakeImage("Btn_Ok", nullptr, {0, 0}, {100, 100});
-    EventLog* events = img->GetNode()->AddComponent<EventLog>();
-    Image* hidden = MakeImage("Btn_Hidden", nullptr, {0, 0}, {100, 100});
+// A step on a node that is not there yet waits for it, and so do the steps below; a node
+// that never comes leaves the script unfinished with the node's name.
+TEST_F(ScriptTest, StepsWaitForTheirNodeAndANodeThatNeverComesIsTheProblem) {
+    Image* hidden = MakeImage("Btn_Later", nullptr, {0, 0}, {100, 100});
+    EventLog* events = hidden->GetNode()->AddComponent<EventLog>();
     hidden->GetNode()->SetActive(false);
-    ASSERT_TRUE(script.LoadText(R"([{"frame": 0, "tap": "Btn_Nope"}, {"frame": 0, "tap": "Btn_Hidden"},
-                                    {"frame": 0, "tap": "Btn_Ok"}])"));
-    LogCapture log;
+    ASSERT_TRUE(script.LoadText(R"([{"frame": 0, "tap": "Btn_Later"}, {"after": 0.5, "tap": "Btn_Later"},
+                                    {"after": 0, "tap": "Btn_Never"}, {"frame": 0, "tap": "Btn_Later"}])"));
+    Frame(10);
+    EXPECT_TRUE(events->clickCounts.empty()) << "nothing runs while the first node is away";
+    EXPECT_NE(script.Problem().find("step 1 of 4 never ran: no active node named 'Btn_Later'"), std::string::npos)
+        << script.Problem();
+    hidden->GetNode()->SetActive(true);
     Frame(2);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Btn_Nope"));
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Btn_Hidden"));
-    EXPECT_EQ(events->clickCounts.size(), 1u);
+    EXPECT_EQ(events->clickCounts.size(), 1u) << "the first tap, once the node is there";
+    Frame(28);
+    EXPECT_EQ(events->clickCounts.size(), 1u) << "the second waits half a second after the first";
+    Frame(3);
+    EXPECT_EQ(events->clickCounts.size(), 2u);
+    Frame(60);
+    EXPECT_EQ(events->clickCounts.size(), 2u) << "the last waits behind the step on a node that never comes";
+    EXPECT_FALSE(script.Finished());
+    EXPECT_NE(script.Problem().find("step 3 of 4 never ran: no active node named 'Btn_Never'"), std::string::npos)
+        << script.Problem();
+
+    // A step that is not due before the run ends is named too; a finished script has none.
+    ASSERT_TRUE(script.LoadText(R"([{"frame": 0, "tap": [0, 0]}, {"t": 100, "tap": [0, 0]}])"));
+    Frame(3);
+    EXPECT_NE(script.Problem().find("step 2 of 2 never ran: the run ended before it was due"), std::string::npos);
+    ASSERT_TRUE(script.LoadText(R"([{"frame": 0, "tap": [0, 0]}])"));
+    Frame(3);
+    EXPECT_EQ(script.Problem(), "");
 }
 
 TEST_F(ScriptTest, LoadsFromAFileAndTapsFromCode) {
