@@ -86,8 +86,9 @@ void TopNativeAd::loadAd() {
     if (adId.empty() || m_listener->isLoading || isAdReady()) return;
     const ad_detail::ScreenMetrics screen = ad_detail::CurrentScreen(kTag);
     scale = screen.unitsPerPixel;
-    newAdWidth = T(static_cast<float>(adWidth) / scale);
-    newAdHeight = T(static_cast<float>(adHeight) / scale);
+    const Size size = SizeFor(scale);
+    newAdWidth = size.widthPx;
+    newAdHeight = size.heightPx;
     LogUtil::D(kTag, "load " + adId + " " + std::to_string(newAdWidth) + "x" + std::to_string(newAdHeight));
     // Set before asking: the answer may come back on the SDK's thread before the call returns.
     m_listener->isLoading = true;
@@ -116,6 +117,13 @@ void TopNativeAd::removeAd() {
 }
 
 bool TopNativeAd::isLoading() const { return m_listener->isLoading; }
+
+TopNativeAd::Size TopNativeAd::SizeFor(float unitsPerPixel) {
+    Size size;
+    size.widthPx = T(static_cast<float>(kAdWidth) / unitsPerPixel);
+    size.heightPx = T(static_cast<float>(kAdHeight) / unitsPerPixel);
+    return size;
+}
 
 zp::sdk::NativeLayout TopNativeAd::LayoutFor(int W, int H, int screenWidthPx, int screenHeightPx) {
     const float h = static_cast<float>(H);

@@ -29,14 +29,25 @@ public:
 
     bool isLoading() const;
 
-    // The element rectangles for an ad of W x H pixels on a screen of the given pixels.
+    // The design size in canvas units.
+    static constexpr int kAdWidth = 1080;
+    static constexpr int kAdHeight = 812;
+
+    struct Size {
+        int widthPx = 0;
+        int heightPx = 0;
+    };
+    // The pixel size a load asks for: trunc(1080 / s) x trunc(812 / s), s = canvas units per pixel.
+    static Size SizeFor(float unitsPerPixel);
+    // The element rectangles for an ad of W x H pixels on a screen of the given pixels. The
+    // frame's y counts from the top edge of the screen, as the SDK places views.
     static zp::sdk::NativeLayout LayoutFor(int W, int H, int screenWidthPx, int screenHeightPx);
 
     // The view being shown, or none.
     std::optional<zp::sdk::NativeLayout> mNativeAdView;
-    // The design size in canvas units.
-    const int adWidth = 1080;
-    const int adHeight = 812;
+    // The design size again, as the placement's own fields.
+    const int adWidth = kAdWidth;
+    const int adHeight = kAdHeight;
     // The size asked for at the last load, in pixels.
     int newAdWidth = 0;
     int newAdHeight = 0;
