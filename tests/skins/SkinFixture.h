@@ -1,6 +1,7 @@
 // A headless run for the board's templates: fixed step, a root canvas "Canvas" at a chosen
-// canvas height (1080 wide), physics, and on request the offscreen renderer with the real
-// pictures and font. Templates go under the canvas the way the game places them.
+// canvas height (1080 wide) on a screen of a chosen pixel width, physics, and on request the
+// offscreen renderer with the real pictures and font. Templates go under the canvas the way
+// the game places them.
 #pragma once
 
 #include "board/BoardComponents.h"
@@ -44,9 +45,19 @@ inline void RegisterTemplateComponents() {
     }
 }
 
+// The canvas heights the game lays out for: the shortest (9:16), one between and the tallest
+// (9:20); screens outside that range show one of the two ends between bars.
+inline std::vector<int> CanvasHeights() {
+    const int shortest = static_cast<int>(zp::UiSystem::kMinCanvasHeight);
+    const int tallest = static_cast<int>(zp::UiSystem::kMaxCanvasHeight);
+    return {shortest, (shortest + tallest) / 2, tallest};
+}
+
 class SkinRun {
 public:
-    explicit SkinRun(int canvasHeight, bool render = false) : m_runtime(Options()) {
+    // A screen `screenWidth` pixels wide showing the whole canvas (the rendered run draws at
+    // 540 pixels, half a unit a pixel, whatever the width asked).
+    explicit SkinRun(int canvasHeight, bool render = false, int screenWidth = 1080) : m_runtime(Options()) {
         RegisterTemplateComponents();
         zp::UiSystem& ui = zp::UiSystem::Of(m_runtime);
         zp::PhysicsWorld::Of(m_runtime);
@@ -56,7 +67,7 @@ public:
             o.height = canvasHeight / 2;
             m_render = &zp::RenderSystem::Install(m_runtime, o);
         } else {
-            ui.SetScreenSize(1080, canvasHeight);
+            ui.SetScreenSize(screenWidth, canvasHeight * screenWidth / 1080);
         }
         canvas = m_runtime.CreateNode("Canvas");
         canvas->AddComponent<zp::Canvas>();
@@ -74,6 +85,15 @@ public:
     zp::Node* LoadSkin(std::string_view path) {
         zp::Node* scene = zp::Node::Create("Scene_Main", canvas);
         zp::Node* skin = zp::Templates::Instantiate(path, scene);
+        if (skin) skin->SetRectSize(canvas->RectSize());
+        return skin;
+    }
+    // A dialog's skin as the panel manager places it: under a node named after the dialog on
+    // the canvas, sized to the canvas.
+    zp::Node* LoadPanel(std::string_view path) {
+        const std::string_view name = path.substr(path.find_last_of('/') + 1);
+        zp::Node* panel = zp::Node::Create(std::string(name), canvas);
+        zp::Node* skin = zp::Templates::Instantiate(path, panel);
         if (skin) skin->SetRectSize(canvas->RectSize());
         return skin;
     }
@@ -101,7 +121,7 @@ inline void Walk(zp::Node* node, const std::function<void(zp::Node*)>& visit) {
     for (zp::Node* child : node->Children()) Walk(child, visit);
 }
 
-// Names the canvas-height instances of a parameterised test: "H1920", "H2400".
+// Names the canvas-height instances of a parameterised test: "H1920", "H2160", "H2400".
 inline std::string HeightName(const ::testing::TestParamInfo<int>& param) { return "H" + std::to_string(param.param); }
 
 inline std::vector<zp::Node*> NodesNamed(zp::Node* root, std::string_view name) {
