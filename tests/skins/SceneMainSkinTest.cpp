@@ -1,8 +1,8 @@
-// The board scene's skin "Scene/Scene_Main" at the shortest and the tallest canvas: every
-// node the scene looks up, the rules its code relies on (drag bar, ball container, walls,
-// death line, bottom border, offline overlay), taps reaching every button, nothing tappable
-// and no resting ball under the bottom banner ad, and balls of every size settling inside
-// the container.
+// The board scene's skin "Scene/Scene_Main" at every canvas height the game lays out for:
+// every node the scene looks up, the rules its code relies on (drag bar, ball container,
+// walls, death line, bottom border, offline overlay), taps reaching every button, nothing of
+// the HUD over the board, nothing tappable and no resting ball under the bottom banner ad,
+// and balls of every size settling inside the container.
 #include "tests/skins/SkinFixture.h"
 
 #include "ads_analytics/TopBannerAd.h"
@@ -25,7 +25,7 @@ namespace {
 using zp::Vec2;
 using zp::Vec3;
 
-constexpr float kCentreHeight = 1250;  // "Center": the scene sizes the bottom border from it
+constexpr float kCentreHeight = 1260;  // "Center": the scene sizes the bottom border from it
 // The banner ad across the bottom of the screen: the SDK draws it over the game and takes
 // every tap inside it.
 constexpr float kBannerHeight = TopBannerAd::kHeightUnits;
@@ -340,6 +340,82 @@ TEST_P(SceneMainSkin, NothingTappableAndNoRestingBallLiesUnderTheBanner) {
     EXPECT_GE(RectBox(Find("Glass")).bottom, BannerTop());
 }
 
+// The board the player watches and drags over, box by box: the container between its walls
+// up to the drag bar's top edge (its rect reaches higher, past the top of the board: the
+// rect's centre is what the saved balls' places count from, so it stays put), the drag bar,
+// the place under it where the waiting ball hangs across the whole width it can be dragged
+// to, and the death line with its dashes.
+struct BoardPart {
+    const char* what;
+    Box box;
+};
+
+bool Overlap(const Box& a, const Box& b) {
+    constexpr float kSlack = 0.5f;  // boxes that only touch do not cover each other
+    return a.left < b.right - kSlack && b.left < a.right - kSlack && a.bottom < b.top - kSlack && b.bottom < a.top - kSlack;
+}
+
+TEST_P(SceneMainSkin, NothingOfTheHudCoversTheBoard) {
+    // What the scene switches on now and then is checked as well: the marquee, the removal
+    // tip, the shopping icon and the hands.
+    for (const char* name : {"broadcast", "RemoveObjTips", "Btn_FlyCart", "Hande_03", "NewpeopHande"}) {
+        Find(name)->SetActive(true);
+    }
+    SizeBottomBorder();
+
+    const Box bar = RectBox(Find("Btn_DragArea"));
+    const Box container = RectBox(Find("SphereParent"));
+    ASSERT_GE(container.top, bar.top) << "the container reaches up to the drag bar";
+    // The largest ball that waits: a 32 from the spawner, or a gravity ball (160 across).
+    const float hanging = std::max(kDiameters[4], 160.0f) / 2;
+    const std::vector<BoardPart> board = {
+        {"the container", {container.left, container.bottom, container.right, bar.top}},
+        {"the drag bar", bar},
+        {"the waiting ball", {InnerLeft(), DropY() - hanging, InnerRight(), DropY() + hanging}},
+        {"the death line", Collider("BorderDeath")},
+        {"the death line's dashes", RectBox(Find("DeathLine"))},
+    };
+
+    // The board's own parts are not HUD: the backdrop, the central area with the glass, the
+    // stand, the walls and the balls, and the drop zone with the drag bar, the death line
+    // and the hint finger that glides along the bar.
+    zp::Node* dropZone = Find("Btn_DragArea")->Parent();
+    ASSERT_NE(dropZone, skin);
+    const std::vector<zp::Node*> boardRoots = {Find("Background"), Find("Center"), dropZone};
+    int checked = 0;
+    Walk(skin, [&](zp::Node* n) {
+        if (!n->ActiveInHierarchy() || n == skin) return;
+        for (zp::Node* root : boardRoots) {
+            if (n == root || n->IsChildOf(root)) return;
+        }
+        // The offline overlay blocks the whole screen on purpose.
+        zp::Node* offline = Find("NONetwork");
+        if (n == offline || n->IsChildOf(offline)) return;
+        const bool shown = n->GetComponent<zp::Image>() || n->GetComponent<zp::Button>() || n->GetComponent<zp::Text>();
+        if (!shown) return;
+        ++checked;
+        const Box b = RectBox(n);
+        for (const BoardPart& part : board) {
+            EXPECT_FALSE(Overlap(b, part.box)) << n->Path() << " covers " << part.what << ": (" << b.left << ", " << b.bottom
+                                               << ")-(" << b.right << ", " << b.top << ") against (" << part.box.left << ", "
+                                               << part.box.bottom << ")-(" << part.box.right << ", " << part.box.top << ")";
+        }
+    });
+    EXPECT_GE(checked, 40) << "the header, the feature buttons, the bottom row";
+
+    // The feature buttons keep their pictures at a size a thumb finds.
+    for (const char* name : {"Btn_Sign", "Btn_Egg", "Btn_Rain", "Btn_Phone", "Btn_Newbie", "Btn_FlyCart"}) {
+        SCOPED_TRACE(name);
+        zp::Node* button = Find(name);
+        const Box b = RectBox(button);
+        EXPECT_GE(b.Width(), 100);
+        EXPECT_GE(b.Height(), 115);
+        EXPECT_NEAR(b.Width() / b.Height(), 128.0f / 150.0f, 0.01f) << "the icon is not squeezed";
+        const std::string picture = button->GetComponent<zp::Image>()->Sprite();
+        EXPECT_TRUE(picture.starts_with("Sprites/Board/icon_")) << picture;
+    }
+}
+
 TEST_P(SceneMainSkin, OfflineOverlayCoversTheWholeScreenAndTakesEveryTap) {
     zp::Node* overlay = Find("NONetwork");
     EXPECT_EQ(overlay->Parent(), skin);
@@ -461,8 +537,8 @@ TEST_P(SceneMainPhysics, TheDeathLineStopsABallWhereItIsDrawn) {
     EXPECT_NEAR(b.node->WorldPosition().y - b.radius, Find("DeathLine")->WorldPosition().y, 6.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(CanvasHeights, SceneMainSkin, ::testing::Values(1920, 2400), HeightName);
-INSTANTIATE_TEST_SUITE_P(CanvasHeights, SceneMainPhysics, ::testing::Values(1920, 2400), HeightName);
+INSTANTIATE_TEST_SUITE_P(CanvasHeights, SceneMainSkin, ::testing::ValuesIn(CanvasHeights()), HeightName);
+INSTANTIATE_TEST_SUITE_P(CanvasHeights, SceneMainPhysics, ::testing::ValuesIn(CanvasHeights()), HeightName);
 
 } // namespace
 } // namespace skinstest

@@ -2,10 +2,13 @@
 // the ball's label fits its smallest size, and headless screenshots of the board scene at
 // both canvas heights, written next to the test program: scene_main_<height>.png as the
 // skin loads, _play.png with balls on the board, _banner.png with the bottom banner ad over
-// it, _extras.png with the occasional parts shown and _offline.png under the offline overlay.
+// it, _marquee.png with the marquee running, _extras.png with the other occasional parts shown
+// and _offline.png under the offline overlay; and each dialog over the board with its native ad.
 #include "tests/skins/SkinFixture.h"
 
+#include "ads_analytics/AdWrap.h"
 #include "ads_analytics/TopBannerAd.h"
+#include "ads_analytics/TopNativeAd.h"
 #include "platform/render/AdOverlay.h"
 #include "platform/render/Bitmap.h"
 #include "platform/ui/Image.h"
@@ -72,11 +75,11 @@ TEST(SkinPictures, TheBallLabelFitsTheLargestValueOnTheSmallestBall) {
     EXPECT_GE(label->PreferredWidth(), 78 * 0.5f) << "still readable";
 }
 
+// Where the pictures go: next to the test program.
+std::filesystem::path Output(const std::string& name) { return std::filesystem::path(ZEPHYRA_TEST_OUTPUT_DIR) / name; }
+
 class SceneMainShot : public ::testing::TestWithParam<int> {
 protected:
-    static std::filesystem::path Output(const std::string& name) {
-        return std::filesystem::path(ZEPHYRA_TEST_OUTPUT_DIR) / name;
-    }
     // The pixel under a canvas point of a frame drawn at 0.5 pixels per unit.
     static zp::Rgba8 At(const zp::Bitmap& frame, float x, float y, float canvasHeight) {
         const int px = static_cast<int>((x + 540) * 0.5f);
@@ -155,9 +158,13 @@ TEST_P(SceneMainShot, DrawsTheBoardScene) {
     ads->RemoveBanner("banner");
     run.Runtime().RunFrames(1);
 
-    // What the code switches on now and then: the marquee, the removal tip, the shopping
-    // icon, the hands, an ad badge instead of a count; then the offline overlay over all.
-    for (const char* name : {"broadcast", "RemoveObjTips", "Btn_FlyCart", "Hande_03", "NewpeopHande"}) {
+    // What the code switches on now and then: the marquee over the next-withdrawal box, then
+    // the removal tip in the same place, the shopping icon, the hands, an ad badge instead of
+    // a count; then the offline overlay over all.
+    skin->Find("broadcast")->SetActive(true);
+    run.Runtime().RunFrames(2);
+    EXPECT_TRUE(run.Render()->SaveScreenshot(Output("scene_main_" + std::to_string(height) + "_marquee.png")));
+    for (const char* name : {"RemoveObjTips", "Btn_FlyCart", "Hande_03", "NewpeopHande"}) {
         skin->Find(name)->SetActive(true);
     }
     skin->FindChild("DownBoder/Btn_gravity/Num")->SetActive(false);
@@ -170,6 +177,60 @@ TEST_P(SceneMainShot, DrawsTheBoardScene) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CanvasHeights, SceneMainShot, ::testing::Values(1920, 2400), HeightName);
+
+// The dialogs over the board under their mask, with the native ad they show drawn as the ad
+// stand-in draws it in the window, at the size and place the native placement asks for:
+// panel_<name>_<height>.png (and _win.png for the result dialog's win view). Every button
+// stays above the ad on the screen's pixels.
+class DialogShot : public ::testing::TestWithParam<int> {};
+
+TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
+    if (!HaveFont()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
+    const int height = GetParam();
+    for (const char* name : {"Panel_PassCheckpoint", "Panel_Restart", "Panel_LevelUp"}) {
+        SCOPED_TRACE(name);
+        SkinRun run(height, true);
+        zp::Node* board = run.LoadSkin("Scene/Scene_Main");
+        ASSERT_NE(board, nullptr);
+        // The panel manager's mask: black at 0.9 over the whole canvas.
+        zp::Node* mask = zp::Node::Create("PanelMask", run.canvas);
+        mask->SetAnchors({0, 0}, {1, 1});
+        mask->SetSizeDelta({0, 0});
+        auto* shade = mask->AddComponent<zp::Image>();
+        shade->color = zp::Color(0, 0, 0, 0.9f);
+        zp::Node* skin = run.LoadPanel(std::string("Panel/") + name);
+        ASSERT_NE(skin, nullptr);
+
+        std::shared_ptr<zp::AdOverlay> ads = zp::AdOverlay::Install(*run.Render());
+        const ad_detail::ScreenMetrics screen = ad_detail::CurrentScreen("DialogShot");
+        const TopNativeAd::Size size = TopNativeAd::SizeFor(screen.unitsPerPixel);
+        ads->PresentNative("native", TopNativeAd::LayoutFor(size.widthPx, size.heightPx, screen.widthPx, screen.heightPx));
+        run.Runtime().RunFrames(2);
+        const std::optional<zp::PixelRect> ad = ads->NativeFrame("native");
+        ASSERT_TRUE(ad.has_value());
+        EXPECT_NEAR(ad->height, 406, 0.5f) << "812 canvas units";
+
+        auto shoot = [&](const std::string& file) {
+            Walk(skin, [&](zp::Node* n) {
+                if (!n->Name().starts_with("Btn") || !n->ActiveInHierarchy()) return;
+                // The rect's lowest edge in overlay pixels (origin top-left, y down).
+                const zp::Vec2 low = run.Ui().CanvasToScreen({0, RectBox(n).bottom});
+                EXPECT_LE(static_cast<float>(screen.heightPx) - low.y, ad->y + 0.5f) << n->Path();
+            });
+            EXPECT_TRUE(run.Render()->SaveScreenshot(Output(file)));
+        };
+        const std::string stem = "panel_" + std::string(name) + "_" + std::to_string(height);
+        shoot(stem + ".png");
+        if (zp::Node* win = skin->Find("Win")) {
+            win->SetActive(true);
+            skin->Find("Lose")->SetActive(false);
+            run.Runtime().RunFrames(2);
+            shoot(stem + "_win.png");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CanvasHeights, DialogShot, ::testing::Values(1920, 2400), HeightName);
 
 } // namespace
 } // namespace skinstest
