@@ -33,13 +33,16 @@ bool WriteReport(const std::string& file, const nlohmann::ordered_json& report, 
     return true;
 }
 
-// How many frames to run: the given count, or until the window closes.
-bool RunsUntilClosed(const DemoOptions& options, RenderSystem& renderer, std::ostream& err) {
-    if (options.headless || options.framesGiven) return false;
-    if (renderer.WindowOpen()) return true;
-    err << "zephyra: no window could be opened; running " << options.frames << " frames headless\n";
+// A windowed run needs a window; playing on unseen is no use to anybody.
+bool WindowAsAsked(const DemoOptions& options, RenderSystem& renderer, std::ostream& err) {
+    if (options.headless || renderer.WindowOpen()) return true;
+    err << "zephyra: no display was found, so no window can be opened (is DISPLAY set?); run with --headless, "
+           "or under a virtual display such as xvfb-run\n";
     return false;
 }
+
+// How many frames to run: the given count, or until the window closes.
+bool RunsUntilClosed(const DemoOptions& options) { return !options.headless && !options.framesGiven; }
 
 // The --script input, kept by the UI for the run; null without one (or when unreadable,
 // which is reported on err).
@@ -107,13 +110,13 @@ int RunGame(const DemoOptions& options, std::ostream& err) {
     // A watched video runs as long as a real one; nobody watches a headless run.
     go.videoSeconds = options.headless ? 3.0 : 15.0;
     Game game(go, err);
-    if (!game.Ok()) return 1;
+    if (!game.Ok() || !WindowAsAsked(options, game.Renderer(), err)) return 1;
     if (!options.headless) OperatingSystem::SetLaunchEnabled(true);
     bool scriptOk = true;
     const ScriptedInput* script = AddScript(options, game.Ui(), scriptOk);
     // Nobody can answer the consent of a headless run or of the bot's.
     if (options.acceptConsent || options.headless || options.autoplay) game.AcceptConsent();
-    RunLoop(game.GetRuntime(), options.frames, RunsUntilClosed(options, game.Renderer(), err));
+    RunLoop(game.GetRuntime(), options.frames, RunsUntilClosed(options));
     game.Quit();
     scriptOk = ScriptFinished(options, script, err) && scriptOk;
 
@@ -143,7 +146,8 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     render.mode = options.headless ? RenderMode::Headless : RenderMode::Windowed;
     render.clearColor = Color::FromRgba8(24, 20, 30);
     RenderSystem& renderer = RenderSystem::Install(runtime, render);
-    const bool untilClosed = RunsUntilClosed(options, renderer, err);
+    if (!WindowAsAsked(options, renderer, err)) return 1;
+    const bool untilClosed = RunsUntilClosed(options);
     bool scriptOk = true;
     const ScriptedInput* script = AddScript(options, ui, scriptOk);
 

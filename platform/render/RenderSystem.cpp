@@ -1,5 +1,8 @@
 #include "platform/render/RenderSystem.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "platform/core/Log.h"
 #include "platform/render/OverlayPainter.h"
 #include "platform/render/WindowInput.h"
@@ -60,6 +63,17 @@ bool RenderSystem::OpenWindow() {
         return false;
     }
     m_videoStarted = true;
+    // With no display SDL falls back to a driver that draws nowhere; a window nobody can see
+    // is no window, unless that driver was asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view chosen = driver ? driver : "";
+    if ((chosen == "offscreen" || chosen == "dummy") && (!asked || !*asked)) {
+        Log::Error("RenderSystem: no display: SDL found only its \"" + std::string(chosen) + "\" video driver");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_videoStarted = false;
+        return false;
+    }
     const int w = std::clamp(m_options.width, 1, kMaxTargetSide), h = std::clamp(m_options.height, 1, kMaxTargetSide);
     m_window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
