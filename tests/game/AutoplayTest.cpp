@@ -36,7 +36,9 @@ TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
     // Now and then it takes the special balls and the removal tool, paying with videos.
     EXPECT_GE(first["boardTaps"].get<int>(), 3);
     EXPECT_GE(first["videosShown"].get<int>(), 1);
-    EXPECT_EQ(first["videosGranted"], first["videosShown"]);
+    // Every video that ended was granted; one may still be playing when the run stops.
+    EXPECT_LE(first["videosGranted"].get<int>(), first["videosShown"].get<int>());
+    EXPECT_GE(first["videosGranted"].get<int>(), first["videosShown"].get<int>() - 1);
     EXPECT_EQ(Play(7, 14000), first);
 }
 

@@ -66,5 +66,41 @@ TEST_P(GravityBallTest, DroppedOnAFewBallsItPushesThemAsideAndLosesNoGame) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GravityBallTest, ::testing::Range(1, 6));
 
+// The container is closed: walls, floor and a lid far above the drop point, all solid, so a
+// ball however fast (whatever shot it) comes back into play instead of leaving the board.
+class ClosedContainerTest : public GameTest {
+protected:
+    void SetUp() override { StartGame(); }
+};
+
+TEST_F(ClosedContainerTest, NoBallLeavesTheContainerWhateverItsSpeed) {
+    struct Shot {
+        float x;
+        zp::Vec2 velocity;  // m/s
+    };
+    const Shot shots[] = {{0, {8, 100}}, {-300, {-5, 120}}, {0, {0, 80}}, {420, {60, 60}}, {0, {-120, 5}}, {300, {40, -90}}};
+    // As in the second after a drop, when the death line is off and nothing stops a ball
+    // that flies up.
+    Board()->BorderDeath->SetActive(false);
+    const float half = HalfWidth();
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE("shot from x " + std::to_string(shot.x));
+        zp::Ref<ClassSphere> ball = PlaceBall(16, shot.x, Floor() + 300);
+        ball->GetNode()->GetComponent<zp::Rigidbody2D>()->SetVelocity(shot.velocity);
+        for (int frame = 0; frame < 8 * 60 && ball; ++frame) {
+            Run(1);
+            Board()->BorderDeath->SetActive(false);
+            if (!ball) break;
+            const zp::Vec3 p = Container()->InverseTransformPoint(ball->GetNode()->WorldPosition());
+            ASSERT_GE(p.x, -half - 2) << "frame " << frame;
+            ASSERT_LE(p.x, half + 2) << "frame " << frame;
+            ASSERT_GE(p.y, Floor() - 2) << "frame " << frame;
+        }
+        if (ball) Rt().Destroy(ball->GetNode());
+        Run(1);
+    }
+    EXPECT_EQ(game->Stats()->escaped, 0);
+}
+
 } // namespace
 } // namespace gametest
