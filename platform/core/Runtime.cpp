@@ -399,6 +399,13 @@ void Runtime::RunFrame() {
     }
     ProcessDestroyQueue();
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnEndOfFrame(*this);
+    if (!m_frameEndListeners.empty()) {
+        // A copy: a listener may add or remove listeners.
+        const auto listeners = m_frameEndListeners;
+        for (const auto& [id, listener] : listeners) {
+            if (listener) listener();
+        }
+    }
     if (m_options.fixedStep) m_clock->OnFrameAdvanced(real);
 }
 
@@ -432,6 +439,16 @@ int Runtime::AddPauseListener(std::function<void(bool)> listener) {
 
 void Runtime::RemovePauseListener(int id) {
     std::erase_if(m_pauseListeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+int Runtime::AddFrameEndListener(std::function<void()> listener) {
+    const int id = ++m_nextFrameEndListener;
+    m_frameEndListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Runtime::RemoveFrameEndListener(int id) {
+    std::erase_if(m_frameEndListeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 void Runtime::NotifyApplicationPause(bool paused) {

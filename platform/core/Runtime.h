@@ -1,7 +1,8 @@
 // The frame loop that owns the scene tree. One frame runs, in order: input, fixed steps
 // (FixedUpdate, then each system's fixed step: physics and its contact callbacks), Update,
-// routines and delayed calls, systems after routines (tweens), LateUpdate, render, and
-// finally the end-of-frame destruction of everything destroyed during the frame.
+// routines and delayed calls, systems after routines (tweens), LateUpdate, render, the
+// end-of-frame destruction of everything destroyed during the frame, the systems' end of
+// frame, and last the frame-end listeners (where what the frame changed gets written).
 #pragma once
 
 #include "platform/core/Clock.h"
@@ -98,6 +99,11 @@ public:
     void RemovePauseListener(int id);
     void NotifyApplicationPause(bool paused);
     bool ApplicationPaused() const { return m_applicationPaused; }
+    // Called at the very end of every frame, after the end-of-frame destruction and every
+    // system's OnEndOfFrame, in the order added: the frame's state is final there. A listener
+    // may add or remove listeners; changes apply from the next frame. The id removes one.
+    int AddFrameEndListener(std::function<void()> listener);
+    void RemoveFrameEndListener(int id);
 
     const TimeState& Time() const { return m_time; }
     void SetTimeScale(float scale);
@@ -182,6 +188,8 @@ private:
     bool m_applicationPaused = false;
     std::vector<std::pair<int, std::function<void(bool)>>> m_pauseListeners;
     int m_nextPauseListener = 0;
+    std::vector<std::pair<int, std::function<void()>>> m_frameEndListeners;
+    int m_nextFrameEndListener = 0;
 };
 
 // Unity-style static access to the current runtime's time.
