@@ -27,6 +27,10 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return m_fd; }
+    void Reset(int fd) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
     // Closes now and reports whether the close succeeded (it can report a late write error).
     bool Close() {
         const int fd = m_fd;
@@ -59,7 +63,7 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content) {
+bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content, WriteDurability durability) {
     auto fail = [&](const std::string& what, int error) {
         Log::Error("AtomicWriteFile: " + what + " for '" + path.string() + "' failed: " + ErrnoText(error));
         return false;
@@ -86,12 +90,123 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content
         ::fchmod(fd.Get(), existing.st_mode & 07777);
     }
     if (!WriteAll(fd.Get(), content)) return fail("writing", errno);
-    if (::fsync(fd.Get()) != 0) return fail("flushing", errno);
+    const bool toDisk = durability == WriteDurability::Disk;
+    if (toDisk && ::fsync(fd.Get()) != 0) return fail("flushing", errno);
     if (!fd.Close()) return fail("closing", errno);
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("replacing the file", errno);
     done = true;
-    SyncFolder(folder);
+    if (toDisk) SyncFolder(folder);
     return true;
+}
+
+FileReplacer::FileReplacer(std::filesystem::path path) : m_path(std::move(path)) {
+    const std::filesystem::path folder = m_path.parent_path();
+    const std::string name = m_path.filename().string();
+    m_spare = folder / ("." + name + ".tmp-spare1");
+    m_held = folder / ("." + name + ".tmp-spare2");
+}
+
+FileReplacer::~FileReplacer() {
+    ::unlink(m_spare.c_str());
+    ::unlink(m_held.c_str());
+}
+
+bool FileReplacer::Write(std::string_view content, WriteDurability durability) {
+    auto fail = [&](const std::string& what, int error) {
+        Log::Error("FileReplacer: " + what + " for '" + m_path.string() + "' failed: " + ErrnoText(error));
+        return false;
+    };
+    if (!m_path.has_filename()) return fail("choosing a file name", EINVAL);
+    // The spare is ours: never follow a link put in its place.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    FileDescriptor fd(::open(m_spare.c_str(), flags, 0600));
+    if (fd.Get() < 0) return fail("opening the temporary file", errno);
+    struct stat spare {};
+    if (::fstat(fd.Get(), &spare) != 0 || !S_ISREG(spare.st_mode)) return fail("checking the temporary file", EINVAL);
+    struct stat existing {};
+    const bool exists = ::stat(m_path.c_str(), &existing) == 0;
+    if (exists && existing.st_ino == spare.st_ino && existing.st_dev == spare.st_dev) {
+        // A spare that is the file itself (linked by someone else) would be written in place.
+        fd.Reset(-1);
+        ::unlink(m_spare.c_str());
+        fd.Reset(::open(m_spare.c_str(), flags | O_EXCL, 0600));
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &spare) != 0) return fail("opening the temporary file", errno);
+    }
+    if (exists && S_ISREG(existing.st_mode) && (existing.st_mode & 07777) != (spare.st_mode & 07777)) {
+        ::fchmod(fd.Get(), existing.st_mode & 07777);
+    }
+    // Over the old bytes, then cut to length: the blocks the file has are used again.
+    std::size_t offset = 0;
+    while (offset < content.size()) {
+        const ssize_t written = ::pwrite(fd.Get(), content.data() + offset, content.size() - offset,
+                                         static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return fail("writing", errno);
+        }
+        offset += static_cast<std::size_t>(written);
+    }
+    if (static_cast<std::size_t>(spare.st_size) > content.size() &&
+        ::ftruncate(fd.Get(), static_cast<off_t>(content.size())) != 0) {
+        return fail("cutting to length", errno);
+    }
+    const bool toDisk = durability == WriteDurability::Disk;
+    if (toDisk && ::fsync(fd.Get()) != 0) return fail("flushing", errno);
+    if (!fd.Close()) return fail("closing", errno);
+
+    // The file's present inode stays linked under the other spare name while the new one
+    // takes its place, and is the spare of the next write.
+    bool held = ::link(m_path.c_str(), m_held.c_str()) == 0;
+    if (!held && errno == EEXIST) {
+        ::unlink(m_held.c_str());
+        held = ::link(m_path.c_str(), m_held.c_str()) == 0;
+    }
+    if (::rename(m_spare.c_str(), m_path.c_str()) != 0) {
+        const int error = errno;
+        if (held) ::unlink(m_held.c_str());
+        return fail("replacing the file", error);
+    }
+    if (held) std::swap(m_spare, m_held);
+    if (toDisk) SyncFolder(m_path.parent_path().empty() ? std::filesystem::path(".") : m_path.parent_path());
+    return true;
+}
+
+namespace {
+
+// ".<name>.tmp-" and the six characters mkostemp puts in place of "XXXXXX".
+bool IsTemporaryName(std::string_view file, std::string_view name) {
+    constexpr std::string_view kMark = ".tmp-";
+    constexpr std::size_t kRandom = 6;
+    if (file.size() < 1 + kMark.size() + kRandom || file.front() != '.') return false;
+    const std::string_view random = file.substr(file.size() - kRandom);
+    const std::string_view head = file.substr(0, file.size() - kRandom);
+    if (!head.ends_with(kMark)) return false;
+    for (const char c : random) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    const std::string_view target = head.substr(1, head.size() - 1 - kMark.size());
+    if (target.empty()) return false;
+    return name.empty() || target == name;
+}
+
+} // namespace
+
+int SweepTemporaryFiles(const std::filesystem::path& folder, std::string_view name) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (!IsTemporaryName(file, name)) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError)) {
+            ++removed;
+            Log::Warning("SweepTemporaryFiles: removed '" + it->path().string() + "', left by a write that was cut short");
+        }
+    }
+    return removed;
 }
 
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path) {

@@ -1,10 +1,13 @@
 #include "platform/store/PreferenceStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/FileIO.h"
 
 #include <sqlite3.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -16,12 +19,27 @@ enum ValueType : int { kInt = 1, kFloat = 2, kString = 3 };
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)";
+// The content each staged file had at its last commit; `written` once the file has it.
+constexpr const char* kStagedSchema =
+    "CREATE TABLE IF NOT EXISTS staged_files (name TEXT PRIMARY KEY NOT NULL, content BLOB NOT NULL, "
+    "written INTEGER NOT NULL)";
 constexpr const char* kUpsert =
     "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
-constexpr const char* kSelect = "SELECT type, value FROM prefs WHERE key = ?1";
+constexpr const char* kSelectAll = "SELECT key, type, value FROM prefs";
 constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
 constexpr const char* kDeleteAll = "DELETE FROM prefs";
+constexpr const char* kStage =
+    "INSERT INTO staged_files (name, content, written) VALUES (?1, ?2, 0) "
+    "ON CONFLICT (name) DO UPDATE SET content = excluded.content, written = 0";
+constexpr const char* kMarkWritten = "UPDATE staged_files SET written = 1 WHERE name = ?1";
+constexpr const char* kSelectStaged = "SELECT name, content, written FROM staged_files";
+constexpr const char* kSelectStagedOne = "SELECT content FROM staged_files WHERE name = ?1";
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+constexpr const char* kSyncFull = "PRAGMA synchronous=FULL";
+constexpr const char* kSyncNormal = "PRAGMA synchronous=NORMAL";
 
 struct StatementDeleter {
     void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
@@ -49,8 +67,14 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
-void BindKey(sqlite3_stmt* stmt, std::string_view key) {
-    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+void BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+    const int size = sqlite3_column_bytes(stmt, column);
+    return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
 }
 
 bool IsDamage(int code) {
@@ -69,9 +93,27 @@ bool Exists(const std::filesystem::path& path) {
     return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
+std::filesystem::path Normal(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
+// A staged file kept in the database is named by its plain file name in the store's folder.
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string> ReadExactly(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
-// One open database with its prepared statements.
+// One open database file with its prepared statements.
 class PreferenceStore::Connection {
 public:
     struct Failure {
@@ -79,8 +121,8 @@ public:
         bool damaged = false;
     };
 
-    // `target` is a file path or ":memory:". On failure returns null and fills `failure`.
-    static std::unique_ptr<Connection> Create(const std::string& target, bool inMemory, Failure& failure) {
+    // On failure returns null and fills `failure`; on success `values` holds every row.
+    static std::unique_ptr<Connection> Create(const std::string& target, Values& values, Failure& failure) {
         auto connection = std::make_unique<Connection>();
         sqlite3* raw = nullptr;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -95,7 +137,7 @@ public:
         // Until the file has proved sound, closing must not checkpoint or delete its
         // journal: the -wal may hold the latest values of a store we are about to set aside.
         sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        if (!connection->Setup(inMemory, failure)) return nullptr;
+        if (!connection->Setup(failure) || !connection->Load(values, failure)) return nullptr;
         sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         return connection;
     }
@@ -104,9 +146,24 @@ public:
 
     sqlite3* Db() const { return m_db.get(); }
     sqlite3_stmt* Upsert() const { return m_upsert.get(); }
-    sqlite3_stmt* Select() const { return m_select.get(); }
     sqlite3_stmt* Remove() const { return m_delete.get(); }
     sqlite3_stmt* RemoveAll() const { return m_deleteAll.get(); }
+    sqlite3_stmt* Stage() const { return m_stage.get(); }
+    sqlite3_stmt* MarkWritten() const { return m_markWritten.get(); }
+    sqlite3_stmt* SelectStaged() const { return m_selectStaged.get(); }
+    sqlite3_stmt* SelectStagedOne() const { return m_selectStagedOne.get(); }
+    sqlite3_stmt* Begin() const { return m_begin.get(); }
+    sqlite3_stmt* CommitStatement() const { return m_commit.get(); }
+    sqlite3_stmt* Rollback() const { return m_rollback.get(); }
+    sqlite3_stmt* SyncFull() const { return m_syncFull.get(); }
+    sqlite3_stmt* SyncNormal() const { return m_syncNormal.get(); }
+
+    // Runs a prepared statement without rows to its end; the SQLite result code.
+    static int Run(sqlite3_stmt* stmt) {
+        StatementUse use(stmt);
+        const int rc = sqlite3_step(stmt);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
 
 private:
     bool Fail(Failure& failure, int code, bool damaged) {
@@ -139,40 +196,86 @@ private:
         return rc == SQLITE_OK || Fail(failure, rc, (rc & 0xff) == SQLITE_ERROR);
     }
 
-    bool Setup(bool inMemory, Failure& failure) {
+    bool Setup(Failure& failure) {
         std::string row;
-        if (!inMemory) {
-            // The first statement reads the file header, so a foreign file fails here.
-            int rc = QueryText("PRAGMA journal_mode=WAL", &row);
-            if (rc != SQLITE_OK) return Fail(failure, rc, false);
-            if (row != "wal") Log::Warning("PreferenceStore: WAL journal unavailable, using '" + row + "'");
-            rc = QueryText("PRAGMA synchronous=FULL", nullptr);
-            if (rc != SQLITE_OK) return Fail(failure, rc, false);
-            if (sqlite3_db_readonly(m_db.get(), "main") == 1) {
-                failure = {"the file is read-only", false};
-                return false;
-            }
-        }
-        int rc = QueryText(kSchema, nullptr);
+        // The first statement reads the file header, so a foreign file fails here.
+        int rc = QueryText("PRAGMA journal_mode=WAL", &row);
         if (rc != SQLITE_OK) return Fail(failure, rc, false);
-        if (!inMemory) {
-            rc = QueryText("PRAGMA quick_check", &row);
-            if (rc != SQLITE_OK) return Fail(failure, rc, false);
-            if (row != "ok") {
-                failure = {"integrity check failed: " + row, true};
-                return false;
-            }
+        if (row != "wal") Log::Warning("PreferenceStore: WAL journal unavailable, using '" + row + "'");
+        // In WAL mode a commit under NORMAL survives the process being killed; the moments
+        // that must survive a power cut ask for a durable commit.
+        rc = QueryText("PRAGMA synchronous=NORMAL", nullptr);
+        if (rc != SQLITE_OK) return Fail(failure, rc, false);
+        if (sqlite3_db_readonly(m_db.get(), "main") == 1) {
+            failure = {"the file is read-only", false};
+            return false;
         }
-        return Prepare(kUpsert, m_upsert, failure) && Prepare(kSelect, m_select, failure) &&
-               Prepare(kDelete, m_delete, failure) && Prepare(kDeleteAll, m_deleteAll, failure);
+        for (const char* schema : {kSchema, kStagedSchema}) {
+            rc = QueryText(schema, nullptr);
+            if (rc != SQLITE_OK) return Fail(failure, rc, false);
+        }
+        rc = QueryText("PRAGMA quick_check", &row);
+        if (rc != SQLITE_OK) return Fail(failure, rc, false);
+        if (row != "ok") {
+            failure = {"integrity check failed: " + row, true};
+            return false;
+        }
+        return Prepare(kUpsert, m_upsert, failure) && Prepare(kDelete, m_delete, failure) &&
+               Prepare(kDeleteAll, m_deleteAll, failure) && Prepare(kStage, m_stage, failure) &&
+               Prepare(kMarkWritten, m_markWritten, failure) && Prepare(kSelectStaged, m_selectStaged, failure) &&
+               Prepare(kSelectStagedOne, m_selectStagedOne, failure) && Prepare(kBegin, m_begin, failure) &&
+               Prepare(kCommit, m_commit, failure) && Prepare(kRollback, m_rollback, failure) &&
+               Prepare(kSyncFull, m_syncFull, failure) && Prepare(kSyncNormal, m_syncNormal, failure);
+    }
+
+    bool Load(Values& values, Failure& failure) {
+        Statement select;
+        if (!Prepare(kSelectAll, select, failure)) return false;
+        values.clear();
+        for (;;) {
+            const int rc = sqlite3_step(select.get());
+            if (rc == SQLITE_DONE) return true;
+            if (rc != SQLITE_ROW) return Fail(failure, rc, false);
+            Entry entry;
+            entry.type = sqlite3_column_int(select.get(), 1);
+            const int stored = sqlite3_column_type(select.get(), 2);
+            switch (entry.type) {
+            case kInt:
+                entry.readable = stored == SQLITE_INTEGER;
+                entry.integer = sqlite3_column_int64(select.get(), 2);
+                break;
+            case kFloat:
+                // SQLite keeps NaN as NULL.
+                entry.readable = stored == SQLITE_FLOAT || stored == SQLITE_NULL;
+                entry.real = stored == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                                   : static_cast<float>(sqlite3_column_double(select.get(), 2));
+                break;
+            case kString:
+                entry.readable = stored == SQLITE_TEXT;
+                if (entry.readable) entry.text = ColumnText(select.get(), 2);
+                break;
+            default:
+                entry.readable = false;
+                break;
+            }
+            values.insert_or_assign(ColumnText(select.get(), 0), std::move(entry));
+        }
     }
 
     // Statements are declared after the database so that they are finalised first.
     Database m_db;
     Statement m_upsert;
-    Statement m_select;
     Statement m_delete;
     Statement m_deleteAll;
+    Statement m_stage;
+    Statement m_markWritten;
+    Statement m_selectStaged;
+    Statement m_selectStagedOne;
+    Statement m_begin;
+    Statement m_commit;
+    Statement m_rollback;
+    Statement m_syncFull;
+    Statement m_syncNormal;
 };
 
 namespace {
@@ -206,21 +309,30 @@ bool MoveDamagedAside(const std::filesystem::path& path, std::filesystem::path& 
 
 } // namespace
 
-std::unique_ptr<PreferenceStore::Connection> PreferenceStore::OpenInMemory() {
-    Connection::Failure failure;
-    auto connection = Connection::Create(":memory:", true, failure);
-    if (!connection) Log::Error("PreferenceStore: could not create the in-memory store: " + failure.message);
-    return connection;
+PreferenceStore::PreferenceStore() = default;
+
+PreferenceStore::~PreferenceStore() {
+    std::lock_guard lock(m_mutex);
+    CommitLocked(false, true);
 }
 
-PreferenceStore::PreferenceStore() : m_connection(OpenInMemory()) {}
-
-PreferenceStore::~PreferenceStore() = default;
+void PreferenceStore::Reset() {
+    m_values.clear();
+    m_pendingKeys.clear();
+    m_pendingDeleteAll = false;
+    m_staged.clear();
+    m_writtenJournal.clear();
+    m_replacers.clear();
+    m_unsynced = false;
+}
 
 PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& path) {
     NoteAccess("open", {});
     std::lock_guard lock(m_mutex);
+    // Nothing written before is lost to the switch.
+    CommitLocked(false, true);
     m_connection.reset();
+    Reset();
     m_path = path;
     OpenResult result;
 
@@ -229,7 +341,8 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& p
         result.message = why;
         Log::Error("PreferenceStore: cannot use '" + path.string() + "': " + why +
                    "; preferences are kept in memory for this session only");
-        m_connection = OpenInMemory();
+        m_connection.reset();
+        m_values.clear();
         m_status = Status::InMemory;
         return result;
     };
@@ -241,7 +354,7 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& p
     }
 
     Connection::Failure failure;
-    m_connection = Connection::Create(path.string(), false, failure);
+    m_connection = Connection::Create(path.string(), m_values, failure);
     if (!m_connection && failure.damaged) {
         Log::Error("PreferenceStore: '" + path.string() + "' is damaged (" + failure.message +
                    "); moving it aside and starting a fresh store");
@@ -249,7 +362,7 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& p
         if (!MoveDamagedAside(path, result.damagedPath, moveError)) return fallBackToMemory(moveError);
         Log::Error("PreferenceStore: the damaged store was kept as '" + result.damagedPath.string() + "'");
         const std::string damage = failure.message;
-        m_connection = Connection::Create(path.string(), false, failure);
+        m_connection = Connection::Create(path.string(), m_values, failure);
         if (!m_connection) return fallBackToMemory(failure.message);
         result.status = Status::Recovered;
         result.message = "damaged store replaced: " + damage;
@@ -259,7 +372,46 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& p
     if (!m_connection) return fallBackToMemory(failure.message);
     result.status = Status::Opened;
     m_status = Status::Opened;
+    RestoreStagedFiles(result);
     return result;
+}
+
+// A run killed between a commit and the replacement of its staged files leaves rows that
+// are not marked written: the files get the committed content now, so that they and the
+// preferences are of one commit again. A written row whose file differs was edited by hand
+// afterwards; that file is left alone.
+void PreferenceStore::RestoreStagedFiles(OpenResult& result) {
+    std::vector<std::pair<std::string, std::string>> unwritten;
+    {
+        sqlite3_stmt* select = m_connection->SelectStaged();
+        StatementUse use(select);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+            if (sqlite3_column_int(select, 2) == 1) continue;
+            unwritten.emplace_back(ColumnText(select, 0), ColumnText(select, 1));
+        }
+        if (rc != SQLITE_DONE) {
+            Log::Error(std::string("PreferenceStore: reading the staged files failed: ") +
+                       sqlite3_errmsg(m_connection->Db()));
+            return;
+        }
+    }
+    const std::filesystem::path folder = m_path.parent_path();
+    for (const auto& [name, content] : unwritten) {
+        if (!IsPlainName(name)) {
+            Log::Error("PreferenceStore: ignoring the staged file '" + name + "': not a plain file name");
+            continue;
+        }
+        const std::filesystem::path file = folder / name;
+        if (ReadExactly(file) != content) {
+            if (!AtomicWriteFile(file, content, WriteDurability::Disk)) continue;
+            Log::Warning("PreferenceStore: '" + file.string() +
+                         "' was brought up to the last commit; the previous run ended before writing it");
+            result.restoredFiles.push_back(file);
+        }
+        m_writtenJournal.insert(name);
+    }
+    if (!m_writtenJournal.empty()) CommitLocked(false, true);
 }
 
 void PreferenceStore::DeclareOwnerThread() {
@@ -297,7 +449,9 @@ void PreferenceStore::NoteAccess([[maybe_unused]] std::string_view what, [[maybe
 void PreferenceStore::Close() {
     NoteAccess("close", {});
     std::lock_guard lock(m_mutex);
-    m_connection = OpenInMemory();
+    CommitLocked(false, true);
+    m_connection.reset();
+    Reset();
     m_status = Status::InMemory;
     m_path.clear();
 }
@@ -322,143 +476,288 @@ std::filesystem::path PreferenceStore::FilePath() const {
     return m_path;
 }
 
+// --- commits ---
+
+void PreferenceStore::SetCommitMode(CommitMode mode) {
+    std::lock_guard lock(m_mutex);
+    m_mode = mode;
+    if (mode == CommitMode::EachWrite) CommitLocked(false);
+}
+
+PreferenceStore::CommitMode PreferenceStore::GetCommitMode() const {
+    std::lock_guard lock(m_mutex);
+    return m_mode;
+}
+
+bool PreferenceStore::HasPendingChanges() const {
+    std::lock_guard lock(m_mutex);
+    return m_pendingDeleteAll || !m_pendingKeys.empty() || !m_staged.empty();
+}
+
+PreferenceStore::Counters PreferenceStore::GetCounters() const {
+    std::lock_guard lock(m_mutex);
+    return m_counters;
+}
+
+bool PreferenceStore::Commit(bool durable) {
+    NoteAccess("commit", {});
+    std::lock_guard lock(m_mutex);
+    return CommitLocked(durable);
+}
+
+void PreferenceStore::StageFile(const std::filesystem::path& path, std::string content) {
+    NoteAccess("staging of a file", {});
+    std::lock_guard lock(m_mutex);
+    StagedFile staged{std::move(content), {}};
+    if (m_connection && Normal(path).parent_path() == Normal(m_path).parent_path()) {
+        const std::string name = path.filename().string();
+        if (IsPlainName(name)) staged.journalName = name;
+    }
+    m_staged.insert_or_assign(path, std::move(staged));
+    if (m_mode == CommitMode::EachWrite) CommitLocked(false);
+}
+
+std::optional<std::string> PreferenceStore::CommittedFile(std::string_view name) const {
+    NoteAccess("read of a staged file", {});
+    std::lock_guard lock(m_mutex);
+    if (!m_connection) return std::nullopt;
+    sqlite3_stmt* select = m_connection->SelectStagedOne();
+    StatementUse use(select);
+    BindText(select, 1, name);
+    if (sqlite3_step(select) != SQLITE_ROW) return std::nullopt;
+    return ColumnText(select, 0);
+}
+
 namespace {
 
-// Binds and runs a write; logs and returns false on failure.
-template <class BindValue>
-bool RunWrite(sqlite3* db, sqlite3_stmt* stmt, std::string_view key, BindValue bindValue, const char* what) {
+// Binds and runs a row write; logs and returns false on failure.
+template <class Bind>
+bool RunRowWrite(sqlite3* db, sqlite3_stmt* stmt, std::string_view key, Bind bind) {
     StatementUse use(stmt);
-    BindKey(stmt, key);
-    bindValue(stmt);
+    BindText(stmt, 1, key);
+    bind(stmt);
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return true;
-    Log::Error(std::string("PreferenceStore: ") + what + " of key '" + std::string(key) +
-               "' failed: " + sqlite3_errmsg(db));
+    Log::Error("PreferenceStore: writing key '" + std::string(key) + "' failed: " + sqlite3_errmsg(db));
     return false;
 }
 
 } // namespace
 
+bool PreferenceStore::CommitLocked(bool durable, bool settle) {
+    if (!m_connection) {
+        // In memory: the values are all there is; staged files are still replaced.
+        m_pendingKeys.clear();
+        m_pendingDeleteAll = false;
+        return WriteStagedFiles(durable);
+    }
+    bool journaled = false;
+    for (const auto& [path, staged] : m_staged) journaled = journaled || !staged.journalName.empty();
+    // Marking a written file is no reason for a transaction of its own: it goes with the next
+    // one, or the last one before closing. Nor must it reach the disk: a mark lost to a power
+    // cut only makes the next Open compare the file with what it already holds.
+    const bool content = m_pendingDeleteAll || !m_pendingKeys.empty() || journaled;
+    const bool changes = content || (settle && !m_writtenJournal.empty());
+    if (changes) {
+        sqlite3* db = m_connection->Db();
+        auto fail = [&](const std::string& what) {
+            Log::Error("PreferenceStore: committing failed (" + what + "): " + sqlite3_errmsg(db) +
+                       "; the changes stay for the next commit");
+            return false;
+        };
+        // A durable commit syncs the journal as it commits (FULL), and with it every commit
+        // made before it.
+        if (durable) Connection::Run(m_connection->SyncFull());
+        struct BackToNormal {
+            Connection* connection;
+            bool durable;
+            ~BackToNormal() {
+                if (durable) Connection::Run(connection->SyncNormal());
+            }
+        };
+        if (Connection::Run(m_connection->Begin()) != SQLITE_OK) {
+            const bool result = fail("begin");
+            if (durable) Connection::Run(m_connection->SyncNormal());
+            return result;
+        }
+        const BackToNormal backToNormal{m_connection.get(), durable};
+        bool ok = !m_pendingDeleteAll || Connection::Run(m_connection->RemoveAll()) == SQLITE_OK;
+        for (auto it = m_pendingKeys.begin(); ok && it != m_pendingKeys.end(); ++it) {
+            const std::string& key = *it;
+            const auto value = m_values.find(key);
+            if (value == m_values.end()) {
+                ok = RunRowWrite(db, m_connection->Remove(), key, [](sqlite3_stmt*) {});
+                continue;
+            }
+            const Entry& entry = value->second;
+            ok = RunRowWrite(db, m_connection->Upsert(), key, [&](sqlite3_stmt* stmt) {
+                sqlite3_bind_int(stmt, 2, entry.type);
+                switch (entry.type) {
+                case kInt: sqlite3_bind_int64(stmt, 3, entry.integer); break;
+                case kFloat:
+                    // A double holds every float exactly; SQLite keeps NaN as NULL, read back as NaN.
+                    if (std::isnan(entry.real)) sqlite3_bind_null(stmt, 3);
+                    else sqlite3_bind_double(stmt, 3, static_cast<double>(entry.real));
+                    break;
+                default: BindText(stmt, 3, entry.text); break;
+                }
+            });
+        }
+        // Marks first: a file staged again in this commit is not written yet.
+        for (auto it = m_writtenJournal.begin(); ok && it != m_writtenJournal.end(); ++it) {
+            ok = RunRowWrite(db, m_connection->MarkWritten(), *it, [](sqlite3_stmt*) {});
+        }
+        for (auto it = m_staged.begin(); ok && it != m_staged.end(); ++it) {
+            const StagedFile& staged = it->second;
+            if (staged.journalName.empty()) continue;
+            ok = RunRowWrite(db, m_connection->Stage(), staged.journalName, [&](sqlite3_stmt* stmt) {
+                sqlite3_bind_blob64(stmt, 2, staged.content.data(), staged.content.size(), SQLITE_TRANSIENT);
+            });
+        }
+        if (!ok || Connection::Run(m_connection->CommitStatement()) != SQLITE_OK) {
+            const bool result = fail(ok ? "commit" : "write");
+            Connection::Run(m_connection->Rollback());
+            return result;
+        }
+        m_pendingKeys.clear();
+        m_pendingDeleteAll = false;
+        m_writtenJournal.clear();
+        ++m_counters.commits;
+        if (durable && content) {
+            m_unsynced = false;
+            ++m_counters.durableCommits;
+        } else {
+            m_unsynced = m_unsynced || content;
+        }
+    }
+    bool ok = true;
+    if (durable && m_unsynced) {
+        // In WAL mode a checkpoint syncs the journal before it copies it into the database
+        // and syncs the database afterwards: every commit so far is then on the disk.
+        const int rc = sqlite3_wal_checkpoint_v2(m_connection->Db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            m_unsynced = false;
+            ++m_counters.durableCommits;
+        } else {
+            Log::Error(std::string("PreferenceStore: flushing to the disk failed: ") + sqlite3_errmsg(m_connection->Db()));
+            ok = false;
+        }
+    }
+    return WriteStagedFiles(durable) && ok;
+}
+
+// After the commit: each staged file is replaced whole. One that fails is dropped (logged by
+// the write); its committed content stays in the database for the next Open.
+bool PreferenceStore::WriteStagedFiles(bool durable) {
+    bool ok = true;
+    std::map<std::filesystem::path, StagedFile> staged;
+    staged.swap(m_staged);
+    for (const auto& [path, file] : staged) {
+        std::unique_ptr<FileReplacer>& replacer = m_replacers[path];
+        if (!replacer) replacer = std::make_unique<FileReplacer>(path);
+        if (!replacer->Write(file.content, durable ? WriteDurability::Disk : WriteDurability::Process)) {
+            ok = false;
+            continue;
+        }
+        ++m_counters.filesWritten;
+        if (!file.journalName.empty()) m_writtenJournal.insert(file.journalName);
+    }
+    return ok;
+}
+
+// --- values ---
+
+const PreferenceStore::Entry* PreferenceStore::Find(std::string_view key) const {
+    const auto it = m_values.find(key);
+    return it == m_values.end() ? nullptr : &it->second;
+}
+
+bool PreferenceStore::Write(std::string_view key, Entry entry) {
+    const auto it = m_values.find(key);
+    if (it != m_values.end()) {
+        it->second = std::move(entry);
+    } else {
+        m_values.emplace(std::string(key), std::move(entry));
+    }
+    if (!m_connection) return false;
+    if (!m_pendingKeys.contains(key)) m_pendingKeys.emplace(key);
+    return m_mode == CommitMode::Batched || CommitLocked(false);
+}
+
 bool PreferenceStore::SetInt(std::string_view key, int value) {
     NoteAccess("write", key);
     std::lock_guard lock(m_mutex);
-    if (!m_connection) return false;
-    const bool ok = RunWrite(m_connection->Db(), m_connection->Upsert(), key, [&](sqlite3_stmt* stmt) {
-        sqlite3_bind_int(stmt, 2, kInt);
-        sqlite3_bind_int64(stmt, 3, value);
-    }, "write");
-    return ok && m_status != Status::InMemory;
+    Entry entry;
+    entry.type = kInt;
+    entry.integer = value;
+    return Write(key, std::move(entry));
 }
 
 bool PreferenceStore::SetFloat(std::string_view key, float value) {
     NoteAccess("write", key);
     std::lock_guard lock(m_mutex);
-    if (!m_connection) return false;
-    const bool ok = RunWrite(m_connection->Db(), m_connection->Upsert(), key, [&](sqlite3_stmt* stmt) {
-        sqlite3_bind_int(stmt, 2, kFloat);
-        // A double holds every float exactly; SQLite keeps NaN as NULL, read back as NaN.
-        if (std::isnan(value)) sqlite3_bind_null(stmt, 3);
-        else sqlite3_bind_double(stmt, 3, static_cast<double>(value));
-    }, "write");
-    return ok && m_status != Status::InMemory;
+    Entry entry;
+    entry.type = kFloat;
+    entry.real = std::isnan(value) ? std::numeric_limits<float>::quiet_NaN() : value;
+    return Write(key, std::move(entry));
 }
 
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
     NoteAccess("write", key);
     std::lock_guard lock(m_mutex);
-    if (!m_connection) return false;
-    const bool ok = RunWrite(m_connection->Db(), m_connection->Upsert(), key, [&](sqlite3_stmt* stmt) {
-        sqlite3_bind_int(stmt, 2, kString);
-        sqlite3_bind_text(stmt, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }, "write");
-    return ok && m_status != Status::InMemory;
+    Entry entry;
+    entry.type = kString;
+    entry.text.assign(value);
+    return Write(key, std::move(entry));
 }
-
-namespace {
-
-// Looks the key up; calls `read(stmt)` with the row when it exists with the wanted type.
-template <class Read>
-void ReadRow(sqlite3* db, sqlite3_stmt* stmt, std::string_view key, int wantedType, Read read) {
-    StatementUse use(stmt);
-    BindKey(stmt, key);
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        if (wantedType == 0 || sqlite3_column_int(stmt, 0) == wantedType) read(stmt);
-    } else if (rc != SQLITE_DONE) {
-        Log::Error("PreferenceStore: read of key '" + std::string(key) + "' failed: " + sqlite3_errmsg(db));
-    }
-}
-
-} // namespace
 
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
     NoteAccess("read", key);
     std::lock_guard lock(m_mutex);
-    int value = defaultValue;
-    if (!m_connection) return value;
-    ReadRow(m_connection->Db(), m_connection->Select(), key, kInt, [&](sqlite3_stmt* stmt) {
-        if (sqlite3_column_type(stmt, 1) != SQLITE_INTEGER) return;
-        const sqlite3_int64 stored = sqlite3_column_int64(stmt, 1);
-        if (std::in_range<int>(stored)) value = static_cast<int>(stored);
-    });
-    return value;
+    const Entry* entry = Find(key);
+    if (!entry || entry->type != kInt || !entry->readable || !std::in_range<int>(entry->integer)) return defaultValue;
+    return static_cast<int>(entry->integer);
 }
 
 float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const {
     NoteAccess("read", key);
     std::lock_guard lock(m_mutex);
-    float value = defaultValue;
-    if (!m_connection) return value;
-    ReadRow(m_connection->Db(), m_connection->Select(), key, kFloat, [&](sqlite3_stmt* stmt) {
-        switch (sqlite3_column_type(stmt, 1)) {
-        case SQLITE_NULL: value = std::numeric_limits<float>::quiet_NaN(); break;
-        case SQLITE_FLOAT: value = static_cast<float>(sqlite3_column_double(stmt, 1)); break;
-        default: break;
-        }
-    });
-    return value;
+    const Entry* entry = Find(key);
+    if (!entry || entry->type != kFloat || !entry->readable) return defaultValue;
+    return entry->real;
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
     NoteAccess("read", key);
     std::lock_guard lock(m_mutex);
-    std::string value(defaultValue);
-    if (!m_connection) return value;
-    ReadRow(m_connection->Db(), m_connection->Select(), key, kString, [&](sqlite3_stmt* stmt) {
-        if (sqlite3_column_type(stmt, 1) != SQLITE_TEXT) return;
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        value.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
-    });
-    return value;
+    const Entry* entry = Find(key);
+    if (!entry || entry->type != kString || !entry->readable) return std::string(defaultValue);
+    return entry->text;
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {
     NoteAccess("read", key);
     std::lock_guard lock(m_mutex);
-    bool found = false;
-    if (!m_connection) return found;
-    ReadRow(m_connection->Db(), m_connection->Select(), key, 0, [&](sqlite3_stmt*) { found = true; });
-    return found;
+    return Find(key) != nullptr;
 }
 
 bool PreferenceStore::DeleteKey(std::string_view key) {
     NoteAccess("delete", key);
     std::lock_guard lock(m_mutex);
+    if (const auto it = m_values.find(key); it != m_values.end()) m_values.erase(it);
     if (!m_connection) return false;
-    const bool ok = RunWrite(m_connection->Db(), m_connection->Remove(), key, [](sqlite3_stmt*) {}, "delete");
-    return ok && m_status != Status::InMemory;
+    if (!m_pendingKeys.contains(key)) m_pendingKeys.emplace(key);
+    return m_mode == CommitMode::Batched || CommitLocked(false);
 }
 
 bool PreferenceStore::DeleteAll() {
     NoteAccess("delete of every key", {});
     std::lock_guard lock(m_mutex);
+    m_values.clear();
+    m_pendingKeys.clear();
     if (!m_connection) return false;
-    StatementUse use(m_connection->RemoveAll());
-    if (sqlite3_step(use.get()) != SQLITE_DONE) {
-        Log::Error(std::string("PreferenceStore: deleting all keys failed: ") + sqlite3_errmsg(m_connection->Db()));
-        return false;
-    }
-    return m_status != Status::InMemory;
+    m_pendingDeleteAll = true;
+    return m_mode == CommitMode::Batched || CommitLocked(false);
 }
 
 } // namespace zp

@@ -92,6 +92,147 @@ TEST(AtomicWriteFile, AFailedWriteKeepsThePreviousContent) {
     EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"Config.txt"});
 }
 
+// The write the game makes every frame: as whole as a flushed one, only without the fsync.
+TEST(AtomicWriteFile, AWriteSafeFromAKilledProcessReplacesTheFileWhole) {
+    test::TempFolder temp;
+    const auto path = temp / "Config.txt";
+    ASSERT_TRUE(AtomicWriteFile(path, "first", WriteDurability::Process));
+    ASSERT_TRUE(AtomicWriteFile(path, std::string(70000, 'y'), WriteDurability::Process));
+    EXPECT_EQ(test::ReadRaw(path), std::string(70000, 'y'));
+    EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"Config.txt"});
+}
+
+// A process that dies inside the write (here from SIGXFSZ, whose default action kills it like
+// SIGKILL would) leaves the old file and a temporary file, which the sweep at start removes.
+TEST(SweepTemporaryFiles, RemovesWhatAKilledWriteLeftAndNothingElse) {
+    test::TempFolder temp;
+    const auto path = temp / "Config.txt";
+    ASSERT_TRUE(AtomicWriteFile(path, "previous save"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        AtomicWriteFile(path, std::string(1 << 20, 'x'), WriteDurability::Process);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write was meant to be cut short by the signal";
+    EXPECT_EQ(test::ReadRaw(path), "previous save");
+    std::vector<std::string> entries = FolderEntries(temp.Path());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].starts_with(".Config.txt.tmp-")) << entries[0];
+
+    // Look-alikes stay: another file's temporary (when sweeping for one name), wrong shapes,
+    // folders.
+    for (const char* name : {".other.txt.tmp-a1B2c3", ".Config.txt.tmp-abc", ".Config.txt.tmp-abc-12", "Config.txt.tmp-abcdef",
+                             ".tmp-abcdef", ".Config.txt.tmp-ab_def"}) {
+        test::WriteRaw(temp / name, "keep");
+    }
+    std::filesystem::create_directory(temp / ".Config.txt.tmp-folder");
+    LogCapture log;
+    EXPECT_EQ(SweepTemporaryFiles(temp.Path(), "Config.txt"), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "cut short"));
+    EXPECT_EQ(test::ReadRaw(path), "previous save");
+    EXPECT_EQ(FolderEntries(temp.Path()),
+              (std::vector<std::string>{".Config.txt.tmp-ab_def", ".Config.txt.tmp-abc", ".Config.txt.tmp-abc-12",
+                                        ".Config.txt.tmp-folder", ".other.txt.tmp-a1B2c3", ".tmp-abcdef", "Config.txt",
+                                        "Config.txt.tmp-abcdef"}));
+    // Without a name, every file's temporaries go.
+    EXPECT_EQ(SweepTemporaryFiles(temp.Path()), 1);
+    EXPECT_FALSE(std::filesystem::exists(temp / ".other.txt.tmp-a1B2c3"));
+    EXPECT_EQ(SweepTemporaryFiles(temp / "missing"), 0);
+}
+
+ino_t InodeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The every-frame save: whole each time, without freeing a block (the inode the file had is
+// the next write's spare), one hidden spare while it lives and none after.
+TEST(FileReplacer, ReplacesWholeAndWritesThePreviousInodeAgain) {
+    test::TempFolder temp;
+    const auto path = temp / "Config.txt";
+    test::WriteRaw(path, "the first launch's record");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    {
+        FileReplacer replacer(path);
+        std::vector<ino_t> inodes{InodeOf(path)};
+        const std::string contents[] = {std::string(5000, 'a'), "short", "", std::string(9000, 'b'), "end"};
+        for (const std::string& content : contents) {
+            ASSERT_TRUE(replacer.Write(content, WriteDurability::Process));
+            EXPECT_EQ(test::ReadRaw(path), content);
+            inodes.push_back(InodeOf(path));
+            const auto entries = FolderEntries(temp.Path());
+            ASSERT_EQ(entries.size(), 2u);
+            EXPECT_TRUE(entries[0] == ".Config.txt.tmp-spare1" || entries[0] == ".Config.txt.tmp-spare2") << entries[0];
+        }
+        // Two inodes take turns: the file's first one is written again by the second write.
+        EXPECT_NE(inodes[1], inodes[0]);
+        EXPECT_EQ(inodes[2], inodes[0]);
+        EXPECT_EQ(inodes[3], inodes[1]);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << "the file keeps its mode";
+        ASSERT_TRUE(replacer.Write("durable", WriteDurability::Disk));
+        EXPECT_EQ(test::ReadRaw(path), "durable");
+    }
+    EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"Config.txt"});
+    EXPECT_EQ(test::ReadRaw(path), "durable");
+}
+
+TEST(FileReplacer, ASpareThatIsTheFileItselfIsNeverWrittenInPlace) {
+    test::TempFolder temp;
+    const auto path = temp / "Config.txt";
+    test::WriteRaw(path, "kept until replaced");
+    // Someone linked the file under the spare's name.
+    ASSERT_EQ(::link(path.c_str(), (temp / ".Config.txt.tmp-spare1").c_str()), 0);
+    const ino_t before = InodeOf(path);
+    FileReplacer replacer(path);
+    ASSERT_TRUE(replacer.Write("new", WriteDurability::Process));
+    EXPECT_EQ(test::ReadRaw(path), "new");
+    EXPECT_NE(InodeOf(path), before);
+    // A link put where the spare goes is not followed.
+    FileReplacer other(temp / "other.txt");
+    std::filesystem::create_symlink(path, temp / ".other.txt.tmp-spare1");
+    LogCapture log;
+    EXPECT_FALSE(other.Write("x", WriteDurability::Process));
+    EXPECT_EQ(test::ReadRaw(path), "new");
+    EXPECT_FALSE(std::filesystem::exists(temp / "other.txt"));
+}
+
+// Killed inside the write (by SIGXFSZ, as above): the file is the old one, whole.
+TEST(FileReplacer, AKillInsideTheWriteLeavesTheOldFileWhole) {
+    test::TempFolder temp;
+    const auto path = temp / "Config.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        Log::SetConsoleEnabled(false);
+        FileReplacer replacer(path);
+        if (!replacer.Write("previous save", WriteDurability::Process)) _exit(3);
+        if (!replacer.Write("the save before it", WriteDurability::Process)) _exit(3);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        replacer.Write(std::string(1 << 20, 'x'), WriteDurability::Process);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write was meant to be cut short by the signal";
+    EXPECT_EQ(test::ReadRaw(path), "the save before it");
+    EXPECT_EQ(SweepTemporaryFiles(temp.Path(), "Config.txt"), 1);
+    EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"Config.txt"});
+}
+
 TEST(ReadTextFile, ReadsWholeFilesAndReportsMissingOnes) {
     test::TempFolder temp;
     LogCapture log;

@@ -232,6 +232,217 @@ TEST_F(PreferenceStoreTest, AKilledProcessLosesNoWrittenValue) {
     }
 }
 
+// What another reader of the file sees: only committed values.
+int CommittedInt(const std::filesystem::path& db, const char* key) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return -1;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(raw, "SELECT value FROM prefs WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    return value;
+}
+
+TEST_F(PreferenceStoreTest, BatchedWritesAreReadAtOnceAndReachTheFileInOneCommit) {
+    PreferenceStore store;
+    OpenClean(store);
+    store.SetInt("kept", 1);
+    store.SetInt("gone", 2);
+    store.SetCommitMode(PreferenceStore::CommitMode::Batched);
+    const auto before = store.GetCounters();
+
+    EXPECT_TRUE(store.SetInt("dijigeQQ", 5));
+    store.SetInt("dijigeQQ", 6);
+    store.SetFloat("key_current_money", 1.25f);
+    store.SetString("key_login_time", "2026-05-01 12:00:00");
+    store.DeleteKey("gone");
+    // The frame reads its own writes...
+    EXPECT_EQ(store.GetInt("dijigeQQ"), 6);
+    EXPECT_EQ(store.GetFloat("key_current_money"), 1.25f);
+    EXPECT_FALSE(store.HasKey("gone"));
+    EXPECT_TRUE(store.HasPendingChanges());
+    // ...which the file does not have yet.
+    EXPECT_EQ(CommittedInt(DbPath(), "dijigeQQ"), -1);
+    EXPECT_EQ(CommittedInt(DbPath(), "gone"), 2);
+
+    EXPECT_TRUE(store.Commit());
+    EXPECT_FALSE(store.HasPendingChanges());
+    EXPECT_EQ(CommittedInt(DbPath(), "dijigeQQ"), 6);
+    EXPECT_EQ(CommittedInt(DbPath(), "gone"), -1);
+    EXPECT_EQ(CommittedInt(DbPath(), "kept"), 1);
+    EXPECT_EQ(store.GetCounters().commits, before.commits + 1);
+    // A commit with nothing to write does not touch the file.
+    EXPECT_TRUE(store.Commit());
+    EXPECT_EQ(store.GetCounters().commits, before.commits + 1);
+
+    // Deleting everything and writing again in one batch leaves only the new value.
+    store.DeleteAll();
+    store.SetInt("after", 3);
+    EXPECT_EQ(CommittedInt(DbPath(), "kept"), 1);
+    store.Commit();
+    EXPECT_EQ(CommittedInt(DbPath(), "kept"), -1);
+    EXPECT_EQ(CommittedInt(DbPath(), "after"), 3);
+
+    // Back to a commit per write: what waited goes first.
+    store.SetInt("waiting", 4);
+    store.SetCommitMode(PreferenceStore::CommitMode::EachWrite);
+    EXPECT_EQ(CommittedInt(DbPath(), "waiting"), 4);
+    store.SetInt("direct", 5);
+    EXPECT_EQ(CommittedInt(DbPath(), "direct"), 5);
+}
+
+TEST_F(PreferenceStoreTest, AKilledBatchLosesOnlyWhatWasNotCommitted) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PreferenceStore store;
+        if (store.Open(DbPath()).status != Status::Opened) _exit(3);
+        store.SetCommitMode(PreferenceStore::CommitMode::Batched);
+        for (int i = 0; i < 50; ++i) store.SetInt("committed" + std::to_string(i), i);
+        store.Commit();
+        store.SetInt("committed0", 100);
+        store.SetInt("uncommitted", 1);
+        kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    PreferenceStore store;
+    OpenClean(store);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(store.GetInt("committed" + std::to_string(i), -1), i);
+    EXPECT_FALSE(store.HasKey("uncommitted"));
+}
+
+TEST_F(PreferenceStoreTest, DurableCommitsAreCountedOnlyWhenSomethingWasNotOnTheDiskYet) {
+    PreferenceStore store;
+    OpenClean(store);
+    store.SetCommitMode(PreferenceStore::CommitMode::Batched);
+    const auto start = store.GetCounters();
+    store.SetFloat("key_current_money", 0.3f);
+    EXPECT_TRUE(store.Commit(true));
+    EXPECT_EQ(store.GetCounters().durableCommits, start.durableCommits + 1);
+    EXPECT_TRUE(store.Commit(true));  // nothing new since
+    EXPECT_EQ(store.GetCounters().durableCommits, start.durableCommits + 1);
+    // Commits of ordinary frames are made durable by the next durable one.
+    store.SetInt("a", 1);
+    store.Commit();
+    store.SetInt("b", 2);
+    store.Commit();
+    EXPECT_EQ(store.GetCounters().durableCommits, start.durableCommits + 1);
+    EXPECT_TRUE(store.Commit(true));
+    EXPECT_EQ(store.GetCounters().durableCommits, start.durableCommits + 2);
+    EXPECT_EQ(store.GetCounters().commits, start.commits + 3);
+}
+
+TEST_F(PreferenceStoreTest, StagedFilesAreReplacedWithTheCommitThatHoldsThem) {
+    PreferenceStore store;
+    OpenClean(store);
+    store.SetCommitMode(PreferenceStore::CommitMode::Batched);
+    const auto save = m_folder / "Config.txt";
+    test::WriteRaw(save, "old");
+    store.SetInt("score", 7);
+    store.StageFile(save, "first");
+    store.StageFile(save, "second");  // the frame's last word counts
+    EXPECT_EQ(test::ReadRaw(save), "old");
+    EXPECT_EQ(store.CommittedFile("Config.txt"), std::nullopt);
+    const auto before = store.GetCounters();
+
+    EXPECT_TRUE(store.Commit());
+    EXPECT_EQ(test::ReadRaw(save), "second");
+    EXPECT_EQ(store.CommittedFile("Config.txt"), "second");
+    EXPECT_EQ(CommittedInt(DbPath(), "score"), 7);
+    EXPECT_EQ(store.GetCounters().filesWritten, before.filesWritten + 1);
+    EXPECT_EQ(store.GetCounters().commits, before.commits + 1);
+
+    // A file outside the store's folder is written after the commit, not kept in it.
+    test::TempFolder elsewhere;
+    store.StageFile(elsewhere / "notes.txt", "n");
+    EXPECT_TRUE(store.Commit());
+    EXPECT_EQ(test::ReadRaw(elsewhere / "notes.txt"), "n");
+    EXPECT_EQ(store.CommittedFile("notes.txt"), std::nullopt);
+
+    // With a commit per write, staging writes at once.
+    store.SetCommitMode(PreferenceStore::CommitMode::EachWrite);
+    store.StageFile(save, "third");
+    EXPECT_EQ(test::ReadRaw(save), "third");
+
+    // A store in memory still writes the files it is given.
+    PreferenceStore memory;
+    memory.SetCommitMode(PreferenceStore::CommitMode::Batched);
+    memory.StageFile(elsewhere / "memory.txt", "m");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "memory.txt"));
+    EXPECT_TRUE(memory.Commit());
+    EXPECT_EQ(test::ReadRaw(elsewhere / "memory.txt"), "m");
+}
+
+// A process killed after the commit and before the file was replaced: here the replacement
+// fails the same way (a folder stands where the file goes), so the commit holds content the
+// file never got. The next Open writes it, and only then.
+TEST_F(PreferenceStoreTest, AFileTheCommitHeldButTheRunNeverWroteIsWrittenAtTheNextOpen) {
+    const auto save = m_folder / "Config.txt";
+    {
+        PreferenceStore store;
+        OpenClean(store);
+        store.SetCommitMode(PreferenceStore::CommitMode::Batched);
+        std::filesystem::create_directory(save);
+        LogCapture log;
+        store.SetInt("score", 12);
+        store.StageFile(save, "score 12");
+        EXPECT_FALSE(store.Commit());
+        EXPECT_EQ(CommittedInt(DbPath(), "score"), 12);
+        std::filesystem::remove(save);
+        test::WriteRaw(save, "score 8");
+    }
+    {
+        LogCapture log;
+        PreferenceStore store;
+        const auto result = store.Open(DbPath());
+        ASSERT_EQ(result.status, Status::Opened);
+        EXPECT_EQ(result.restoredFiles, std::vector<std::filesystem::path>{save});
+        EXPECT_EQ(test::ReadRaw(save), "score 12");
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "brought up to the last commit"));
+    }
+    // Once written, the file is the player's: an edit made while the game is away stays.
+    test::WriteRaw(save, "edited");
+    PreferenceStore store;
+    const auto result = store.Open(DbPath());
+    EXPECT_TRUE(result.restoredFiles.empty());
+    EXPECT_EQ(test::ReadRaw(save), "edited");
+    EXPECT_EQ(store.CommittedFile("Config.txt"), "score 12");
+}
+
+TEST_F(PreferenceStoreTest, AStagedRowNamingAnotherFolderIsNeverWritten) {
+    {
+        PreferenceStore store;
+        OpenClean(store);
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO staged_files (name, content, written) VALUES ('../escape.txt', 'x', 0), "
+                           "('sub/inner.txt', 'y', 0)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    LogCapture log;
+    PreferenceStore store;
+    const auto result = store.Open(DbPath());
+    EXPECT_EQ(result.status, Status::Opened);
+    EXPECT_TRUE(result.restoredFiles.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path().parent_path() / "escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "sub"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "not a plain file name"));
+}
+
 TEST_F(PreferenceStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndReplaced) {
     const std::string garbage(8192, '\x5a');
     test::WriteRaw(DbPath(), garbage);
