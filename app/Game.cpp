@@ -36,6 +36,7 @@
 #include "platform/sdk/NetworkMonitor.h"
 #include "platform/net/HttpSystem.h"
 #include "platform/store/DataFolder.h"
+#include "platform/store/FileIO.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiSystem.h"
@@ -111,6 +112,10 @@ Game::Game(const GameOptions& options, std::ostream& err) {
     if (ro.fixedStep) ro.clock = std::make_shared<ManualClock>();
     ro.extraResourceRoots = options.extraResourceRoots;
     m_runtime = std::make_unique<Runtime>(ro);
+    // Stored state changes in memory during a frame and is written once at its end: one
+    // commit of the preferences with the record of that moment.
+    m_store.SetCommitMode(PreferenceStore::CommitMode::Batched);
+    m_runtime->AddFrameEndListener([] { DataManager::flush(); });
     // Going to the background saves the board, as quitting does.
     UiSystem::Of(*m_runtime);
     AudioSystem::Options audio;
@@ -151,8 +156,13 @@ Game::Game(const GameOptions& options, std::ostream& err) {
 }
 
 Game::~Game() {
+    // What the last frame changed is written while the board can still say what is on it,
+    // and again after the teardown for what that stored; the next game reads the files anew.
+    if (m_runtime) DataManager::flush(true);
     // The runtime goes first: its components may still report to the services.
     m_runtime.reset();
+    DataManager::flush(true);
+    DataManager::reload();
     sdk::AdMediation::SetCurrent(nullptr);
     sdk::NetworkMonitor::SetCurrent(nullptr);
     // The backend goes after the game that talks to it.
@@ -184,7 +194,12 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
         err << "zephyra: the data folder " << m_dataFolder << " cannot be used\n";
         return false;
     }
+    // A record another game left in memory is written to its own folder; this one reads the
+    // files as a new launch does.
+    DataManager::reload();
     zp::DataFolder::SetCurrent(m_dataFolder);
+    // A run killed in the middle of a save leaves its temporary file; nothing writes yet.
+    zp::SweepTemporaryFiles(m_dataFolder);
 
     const std::filesystem::path configFile = options.config.empty() ? m_dataFolder / "config.json" : options.config;
     std::string error;
@@ -312,6 +327,7 @@ void Game::RunFrames(int frames) {
 
 void Game::Quit() {
     if (Main* main = Main::Instance()) main->OnApplicationQuit();
+    DataManager::flush(true);
 }
 
 nlohmann::ordered_json Game::Report() {

@@ -135,21 +135,38 @@ void Config::CreateTypeSphere(ClassSphere::Type type) {
     DisableCollider(*ball);
 }
 
+void Config::Awake() {
+    SingletonGetMono<Config>::Awake();
+    // Looked up at every write, so the function stays right whichever Config is the instance.
+    DataManager::setBoardSnapshot([]() -> std::optional<std::vector<SphereInfo>> {
+        const Config* config = Config::Instance();
+        if (!config || !config->isCanSave || config->isOpenSave) return std::nullopt;
+        return config->BallsOnBoard();
+    });
+}
+
+std::optional<std::vector<SphereInfo>> Config::BallsOnBoard() const {
+    const zp::Node* container = SphereParent.Get();
+    // A container on its way out (the scene switched away) no longer shows the board.
+    if (!container || container->IsDestroying() || !container->ActiveInHierarchy()) return std::nullopt;
+    std::vector<SphereInfo> balls;
+    balls.reserve(static_cast<std::size_t>(container->ChildCount()));
+    for (zp::Node* child : container->Children()) {
+        if (!child->ActiveSelf() || child->IsDestroying()) continue;
+        auto* ball = child->GetComponent<ClassSphere>();
+        if (!ball) continue;
+        const zp::Vec2 pos = child->AnchoredPosition();
+        balls.push_back({ball->id, {pos.x, pos.y}, ball->SphereNum()});
+    }
+    return balls;
+}
+
 void Config::Save() {
     if (!isCanSave) return;
-    std::vector<SphereInfo> balls;
-    if (zp::Node* container = SphereParent.Get()) {
-        for (zp::Node* child : container->Children()) {
-            if (!child->ActiveSelf()) continue;
-            auto* ball = child->GetComponent<ClassSphere>();
-            if (!ball) continue;
-            const zp::Vec2 pos = child->AnchoredPosition();
-            balls.push_back({ball->id, {pos.x, pos.y}, ball->SphereNum()});
-        }
-    }
     // One write of the final list: the file ends exactly as emptying the list and appending
     // every ball would leave it, and a crash part-way cannot leave half a board.
-    DataManager::setSphereInfo(balls);
+    DataManager::setSphereInfo(BallsOnBoard().value_or(std::vector<SphereInfo>{}));
+    DataManager::flush(true);
 }
 
 bool Config::isExistsFile() const {

@@ -8,8 +8,10 @@
 #include "platform/core/Object.h"
 #include "shell/base/GameEvent.h"
 #include "shell/base/Singleton.h"
+#include "state/ClassPlayerInfo.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace zp {
@@ -91,8 +93,17 @@ public:
     // 2^(levelScore + 8).
     int getLevelScore() const;
 
-    // Saves the balls in the container into the player record (once the board is set up).
+    // Saves the balls in the container into the player record (once the board is set up) and
+    // writes it to disk at once: the app is going to the background or quitting.
     void Save();
+    // The balls in the container as the record saves them, in child order: active nodes only,
+    // none marked for destruction (the waiting ball is under the drag bar, not in the
+    // container). Nothing when there is no container to read (not set up, torn down, hidden).
+    std::optional<std::vector<SphereInfo>> BallsOnBoard() const;
+    // Registers as the instance and hands the player state the board's snapshot, which every
+    // write of the record takes its balls from while the board is set up (isCanSave) and the
+    // account data was not just removed (isOpenSave).
+    void Awake() override;
     // Whether the save file exists.
     bool isExistsFile() const;
 

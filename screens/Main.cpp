@@ -61,6 +61,8 @@ void Main::OnDestroy() {
 void Main::OnApplicationPause(bool paused) {
     if (paused) {
         if (Config* config = Config::Instance()) config->Save();
+        // A game in the background may be killed without a word: everything goes to disk now.
+        DataManager::flush(true);
     } else {
         AndroidSend::startSplash();
     }
@@ -71,4 +73,5 @@ void Main::OnApplicationQuit() {
     m_quitHandled = true;
     Config* config = Config::Instance();
     if (config && !config->isOpenSave) config->Save();
+    DataManager::flush(true);
 }

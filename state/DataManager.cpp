@@ -9,6 +9,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/json/NumberFormat.h"
+#include "platform/store/FileIO.h"
 #include "platform/store/PlayerPrefs.h"
 #include "state/IOperate.h"
 
@@ -153,15 +154,21 @@ float DataManager::getCurrentMoney() {
     return money;
 }
 
-void DataManager::setCurrentMoney(float money) { PlayerPrefs::SetFloat(KEY_MONEY, money); }
+// Money that was credited or paid out must outlast even a power cut: written at once, to disk.
+void DataManager::setCurrentMoney(float money) {
+    PlayerPrefs::SetFloat(KEY_MONEY, money);
+    flush(true);
+}
 
 void DataManager::UpdateCurrentMoney(float money) {
     PlayerPrefs::SetFloat(KEY_MONEY, PlayerPrefs::GetFloat(KEY_MONEY, 0) + money);
+    flush(true);
 }
 
 void DataManager::addMoney(float money) {
     const float balance = Rounded(getCurrentMoney() + money, 2, KEY_MONEY);
     PlayerPrefs::SetFloat(KEY_MONEY, balance);
+    flush(true);
     MoneyManager::sendChange(balance);
     StatisticUtil::moneyAdd(money);
     // The backend keeps the balance too.
@@ -340,10 +347,73 @@ std::string DataManager::getLoginTime() {
 
 // --- the saved record ---
 
-ClassPlayerInfo DataManager::getInfo() {
+namespace {
+
+// The record of the data folder in use, as the game has it now.
+struct SavedRecord {
+    std::filesystem::path folder;  // the data folder it belongs to
+    std::filesystem::path file;    // its "Config.txt"
+    std::optional<ClassPlayerInfo> record;
+    bool dirty = false;      // changed since it was last written
+    bool listGiven = false;  // the ball list itself was written since: it is the moment's list
+    bool onDisk = false;     // the file holds a record (read or written here)
+};
+
+SavedRecord& Saved() {
+    static SavedRecord saved;
+    return saved;
+}
+
+DataManager::BoardSnapshot& Snapshot() {
+    static DataManager::BoardSnapshot snapshot;
+    return snapshot;
+}
+
+// A frame loop flushes at the end of each frame; without one every change is written at once.
+bool Batching() { return PlayerPrefs::Store().GetCommitMode() == zp::PreferenceStore::CommitMode::Batched; }
+
+SavedRecord Fresh(const std::filesystem::path& folder) {
+    SavedRecord saved;
+    saved.folder = folder;
+    saved.file = folder / kSaveFile;
+    if (std::optional<std::filesystem::path> file = IOperate::Instance().FilePath(kSaveFile)) saved.file = *file;
+    return saved;
+}
+
+// Hands the record's text to the store for its next commit, the balls taken from the board
+// when `withBoard`, unless a caller set the list itself (a save of the board, a restart
+// emptying it): what it said the board holds is the board of that moment. False when nothing
+// changed.
+bool StageRecord(SavedRecord& saved, bool withBoard) {
+    if (!saved.record || !saved.dirty) return false;
+    if (withBoard && !saved.listGiven && Snapshot()) {
+        if (std::optional<std::vector<SphereInfo>> balls = Snapshot()()) saved.record->listSphereInfo = std::move(*balls);
+    }
+    std::string text = zp::json::ToJsonText(*saved.record);
+    LogUtil::D("save", text);
+    if (!saved.onDisk) zp::CreateDirectories(saved.file.parent_path());
+    PlayerPrefs::Store().StageFile(saved.file, std::move(text));
+    saved.dirty = false;
+    saved.listGiven = false;
+    saved.onDisk = true;
+    return true;
+}
+
+// A record of another data folder (a test or a new session switched folders) is written
+// where it belongs before it is let go.
+void LetGo(SavedRecord& saved) {
+    if (StageRecord(saved, false)) PlayerPrefs::Store().Commit();
+    saved = SavedRecord{};
+}
+
+// Reads the record from the file; a missing, empty or damaged one gives a fresh record that
+// is written back at once.
+void Load(SavedRecord& saved, const std::filesystem::path& folder) {
+    saved = Fresh(folder);
+    // A write cut short by a killed process leaves its temporary file; the save itself is whole.
+    zp::SweepTemporaryFiles(folder, kSaveFile);
     IOperate& files = IOperate::Instance();
-    const std::optional<std::filesystem::path> file = files.FilePath(kSaveFile);
-    const bool exists = file && std::filesystem::exists(*file);
+    const bool exists = std::filesystem::exists(saved.file);
     const std::optional<std::vector<std::string>> lines = files.ReadFile(kSaveFile);
 
     const bool gotList = lines.has_value();
@@ -360,89 +430,129 @@ ClassPlayerInfo DataManager::getInfo() {
         if (zp::json::Result decoded = zp::json::FromJsonText(lines->front(), record); !decoded) {
             why = decoded.error;
         } else if (Usable(record, why)) {
-            return record;
+            saved.record = std::move(record);
+            saved.onDisk = true;
+            return;
         }
         LogUtil::Error(kTag, std::string(kSaveFile) + " is damaged (" + why + "); starting a new record");
-        KeepDamaged(*file);
+        KeepDamaged(saved.file);
     } else if (!gotList && exists) {
         // There, but unreadable: keep it aside rather than write over it.
         LogUtil::Error(kTag, std::string(kSaveFile) + " cannot be read; starting a new record");
-        KeepDamaged(*file);
+        KeepDamaged(saved.file);
     } else if (!gotList) {
         LogUtil::D(kTag, std::string(kSaveFile) + " is missing; starting a new record");
     }
-    ClassPlayerInfo fresh = NewRecord();
-    saveInfo(fresh);
-    return fresh;
+    saved.record = NewRecord();
+    saved.dirty = true;
 }
+
+// The record of the current data folder, loaded on first use.
+ClassPlayerInfo& Current() {
+    SavedRecord& saved = Saved();
+    const std::filesystem::path folder = IOperate::Instance().path();
+    if (saved.record && saved.folder == folder) return *saved.record;
+    LetGo(saved);
+    Load(saved, folder);
+    if (saved.dirty) DataManager::flush();
+    return *saved.record;
+}
+
+// Notes a change of the record: written at the end of the frame, or at once without a frame
+// loop (and always at once while the file does not exist yet, so that it is there).
+void Changed() {
+    SavedRecord& saved = Saved();
+    saved.dirty = true;
+    if (!Batching() || !saved.onDisk) DataManager::flush();
+}
+
+template <class F>
+void Change(F&& change) {
+    change(Current());
+    Changed();
+}
+
+} // namespace
+
+ClassPlayerInfo DataManager::getInfo() { return Current(); }
 
 void DataManager::saveInfo(const ClassPlayerInfo& record) {
-    const std::string text = zp::json::ToJsonText(record);
-    LogUtil::D("save", text);
-    IOperate::Instance().CreateFile(text, kSaveFile, "");
+    SavedRecord& saved = Saved();
+    const std::filesystem::path folder = IOperate::Instance().path();
+    if (!saved.record || saved.folder != folder) {
+        // Replaced whole: no need to read the file first.
+        LetGo(saved);
+        saved = Fresh(folder);
+    }
+    saved.record = record;
+    saved.listGiven = true;
+    Changed();
 }
 
-int DataManager::getLevel() { return getInfo().level; }
+void DataManager::flush(bool durable) {
+    SavedRecord& saved = Saved();
+    // The board on screen is the board of this data folder only.
+    const bool withBoard = saved.dirty && saved.folder == IOperate::Instance().path();
+    StageRecord(saved, withBoard);
+    PlayerPrefs::Store().Commit(durable);
+}
+
+void DataManager::reload() { LetGo(Saved()); }
+
+void DataManager::setBoardSnapshot(BoardSnapshot snapshot) { Snapshot() = std::move(snapshot); }
+
+int DataManager::getLevel() { return Current().level; }
 void DataManager::setLevel(int value) {
-    ClassPlayerInfo info = getInfo();
-    info.level = value;
-    saveInfo(info);
+    Change([&](ClassPlayerInfo& info) { info.level = value; });
 }
-int DataManager::maxlevel() { return getInfo().maxLevel; }
+int DataManager::maxlevel() { return Current().maxLevel; }
 void DataManager::setmaxlevel(int value) {
-    ClassPlayerInfo info = getInfo();
-    info.maxLevel = value;
-    saveInfo(info);
+    Change([&](ClassPlayerInfo& info) { info.maxLevel = value; });
 }
-int DataManager::getExp() { return getInfo().exp; }
+int DataManager::getExp() { return Current().exp; }
 void DataManager::setExp(int value) {
-    ClassPlayerInfo info = getInfo();
-    info.exp = value;
-    saveInfo(info);
+    Change([&](ClassPlayerInfo& info) { info.exp = value; });
 }
-int DataManager::getLevelScore() { return getInfo().levelScore; }
+int DataManager::getLevelScore() { return Current().levelScore; }
 void DataManager::setLevelScore(int value) {
-    ClassPlayerInfo info = getInfo();
-    info.levelScore = value;
-    saveInfo(info);
+    Change([&](ClassPlayerInfo& info) { info.levelScore = value; });
 }
-int DataManager::getScore() { return getInfo().score; }
+int DataManager::getScore() { return Current().score; }
 void DataManager::setScore(int value) {
-    ClassPlayerInfo info = getInfo();
-    info.score = value;
-    saveInfo(info);
+    Change([&](ClassPlayerInfo& info) { info.score = value; });
 }
-int DataManager::getMaxScore() { return getInfo().maxScore; }
+int DataManager::getMaxScore() { return Current().maxScore; }
 void DataManager::setMaxScoreField(int value) {
-    ClassPlayerInfo info = getInfo();
-    info.maxScore = value;
-    saveInfo(info);
+    Change([&](ClassPlayerInfo& info) { info.maxScore = value; });
 }
-std::vector<SphereInfo> DataManager::getSphereInfo() { return getInfo().listSphereInfo; }
+std::vector<SphereInfo> DataManager::getSphereInfo() { return Current().listSphereInfo; }
 void DataManager::setSphereInfo(const std::vector<SphereInfo>& list) {
-    ClassPlayerInfo info = getInfo();
-    info.listSphereInfo = list;
-    saveInfo(info);
+    Change([&](ClassPlayerInfo& info) {
+        info.listSphereInfo = list;
+        Saved().listGiven = true;
+    });
 }
 
 void DataManager::addLevel(int n) {
-    ClassPlayerInfo info = getInfo();
-    info.level = SaturatingAdd(info.level, n);
-    saveInfo(info);
-    setMaxLevel(info.level);
+    int level = 0;
+    Change([&](ClassPlayerInfo& info) { level = info.level = SaturatingAdd(info.level, n); });
+    setMaxLevel(level);
 }
 
 void DataManager::addScore(int delta) {
-    ClassPlayerInfo info = getInfo();
-    info.score = SaturatingAdd(info.score, delta);
-    if (info.score >= info.maxScore) info.maxScore = info.score;
-    saveInfo(info);
-    StatisticUtil::scoreSet(info.score);
-    setMaxScore(info.score);
+    int score = 0;
+    Change([&](ClassPlayerInfo& info) {
+        info.score = SaturatingAdd(info.score, delta);
+        if (info.score >= info.maxScore) info.maxScore = info.score;
+        score = info.score;
+    });
+    StatisticUtil::scoreSet(score);
+    setMaxScore(score);
 }
 
 void DataManager::addSphereInfo(const SphereInfo& info) {
-    ClassPlayerInfo record = getInfo();
-    record.listSphereInfo.push_back(info);
-    saveInfo(record);
+    Change([&](ClassPlayerInfo& record) {
+        record.listSphereInfo.push_back(info);
+        Saved().listGiven = true;
+    });
 }

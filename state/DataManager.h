@@ -1,10 +1,14 @@
 // The player's local state: counters, money, charges and dates in the preference store, and
-// the saved player record in "Config.txt". Static operations only; nothing is cached, so a
-// value written is what the next read sees.
+// the saved player record in "Config.txt". Static operations only. Both live in memory as the
+// truth of the frame, so a value written is what the next read sees, from anywhere; what
+// changed is written by flush(), once per frame while a frame loop runs it (Game installs it
+// at the end of every frame), at once otherwise.
 #pragma once
 
 #include "state/ClassPlayerInfo.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,8 +105,32 @@ public:
     static std::string currentDateTimeText();
 
     // --- the saved record ("Config.txt") ---
+    // The record is read from the file once (the first read after start or reload()) and
+    // kept; the file is damaged-checked then.
     static ClassPlayerInfo getInfo();
     static void saveInfo(const ClassPlayerInfo& record);
+
+    // --- writing what changed ---
+    // Writes what changed since the last flush as one moment of the game: the record, its
+    // ball list taken from the board snapshot of this moment, and the preference store's
+    // changes, in one commit of the store (the record's text goes into the same transaction,
+    // then "Config.txt" is replaced whole; see PreferenceStore::StageFile). `durable`: on the
+    // disk before it returns, for the moments that must outlast a power cut (background,
+    // quit, money). While the bound store batches its writes, record changes wait for this
+    // call (the frame loop makes it at the end of each frame); otherwise each change is
+    // flushed at once, and money changes are always flushed durably at once.
+    static void flush(bool durable = false);
+    // Writes what is pending and forgets the record in memory: the next read loads
+    // "Config.txt" again, as a new launch does.
+    static void reload();
+    // Lists the balls on the board, as they are saved, or nothing when there is no board to
+    // save (not set up, the account data just removed, the board being torn down). Every
+    // write of the record takes its ball list from it, so that the score and the balls
+    // written are of the same moment; a write that sets the list itself (saveInfo,
+    // setSphereInfo, addSphereInfo) keeps the list given. The board registers it; an empty
+    // function clears it.
+    using BoardSnapshot = std::function<std::optional<std::vector<SphereInfo>>()>;
+    static void setBoardSnapshot(BoardSnapshot snapshot);
 
     // Property reads return the record's field; writes store it and save the record.
     static int getLevel();

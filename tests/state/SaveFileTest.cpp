@@ -1,5 +1,7 @@
 // The saved player record in "Config.txt": its exact text, reading and writing it through the
-// record operations, and what happens to missing, empty and damaged files.
+// record operations, and what happens to missing, empty and damaged files. The record is read
+// from the file when a launch first needs it; DataManager::reload() stands for the next launch
+// where a test puts a file in place of the one the game wrote.
 #include "state/DataManager.h"
 #include "state/IOperate.h"
 
@@ -75,6 +77,7 @@ TEST_F(SaveFileTest, EmptyFileOrEmptyFirstLineGivesAFreshRecordWithoutBackup) {
     for (const char* content : {"", "\n", "\r\n{\"level\":9}"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(content)));
         WriteRaw(SaveFile(), content);
+        DataManager::reload();
         EXPECT_EQ(DataManager::getLevel(), 1);
         EXPECT_EQ(ReadRaw(SaveFile()), kFresh);
     }
@@ -102,6 +105,7 @@ TEST_F(SaveFileTest, DamagedFileIsKeptAsideAndReplacedByAFreshRecord) {
     for (const std::string& content : cases) {
         SCOPED_TRACE(content);
         WriteRaw(SaveFile(), content);
+        DataManager::reload();
         logs.Clear();
 
         const ClassPlayerInfo record = DataManager::getInfo();
@@ -144,7 +148,8 @@ TEST_F(SaveFileTest, ScoreAfterARestartLiftsTheBestOnlyToTheNewScore) {
 TEST_F(SaveFileTest, BestScoreSurvivesARestartOfTheApp) {
     DataManager::addScore(120);
     DataManager::setScore(0);  // a new game
-    // A new process: nothing is cached, the record comes from the file again.
+    // A new launch: the record comes from the file again.
+    DataManager::reload();
     DataManager::addScore(8);
     EXPECT_EQ(DataManager::getScore(), 8);
     EXPECT_EQ(DataManager::getMaxScore(), 120);

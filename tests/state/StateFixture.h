@@ -11,6 +11,7 @@
 #include "platform/store/DataFolder.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/store/PreferenceStore.h"
+#include "state/DataManager.h"
 #include "tests/store/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,9 @@ protected:
     }
 
     ~StateFixture() override {
+        // The record is written to this folder before the folder goes, and read anew by the
+        // next test.
+        DataManager::reload();
         zp::sdk::AnalyticsService::SetCurrent(nullptr);
         zp::sdk::AttributionService::SetCurrent(nullptr);
         bind.reset();
