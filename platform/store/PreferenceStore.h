@@ -2,10 +2,9 @@
 // synchronous=NORMAL). The values live in memory, loaded when the store opens: reads never
 // touch the file, and a value written is what the next read returns. Writes reach the file
 // in commits, one transaction each, either at every write or batched (a frame loop commits
-// once per frame). Files that must change together with the preferences (the game's save
-// file) are staged with the commit: their content goes into the same transaction, then the
-// file is replaced, so a process killed at any moment leaves preferences and files of one
-// commit.
+// once per frame). Files that must change together with the preferences (a save file) are
+// staged with the commit: their content goes into the same transaction, then the file is
+// replaced, so a process killed at any moment leaves preferences and files of one commit.
 #pragma once
 
 #include "platform/store/FileIO.h"

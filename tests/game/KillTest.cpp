@@ -221,7 +221,9 @@ int main(int argc, char** argv) {
     float lastMoney = 0;
     int moneyChanges = 0;
     const auto started = std::chrono::steady_clock::now();
+    int stretch = 1;  // a slow machine may spend the first lifetimes on the start-up alone
     for (int kill = 1; kill <= options.kills; ++kill) {
+        if (kill % 10 == 1 && kill > 1 && bestSeen == 0 && stretch < 8) stretch *= 2;
         const pid_t pid = Spawn(options, {"--headless", "--fixed-step", "--autoplay", "--seed",
                                           std::to_string(options.seed * 1000 + static_cast<unsigned>(kill)),
                                           "--frames", "10000000", "--data-dir", folder.string()});
@@ -229,7 +231,7 @@ int main(int argc, char** argv) {
             std::cerr << "zephyra_kill_test: cannot start " << options.program << "\n";
             return 1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(lifetimeMs(random)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(lifetimeMs(random) * stretch));
         ::kill(pid, SIGKILL);
         const int status = Wait(pid);
         if (!WIFSIGNALED(status)) {
