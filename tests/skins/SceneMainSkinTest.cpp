@@ -208,7 +208,7 @@ TEST_P(SceneMainSkin, WallsAreThickStaticBordersOutsideTheBallContainer) {
     Walk(skin, [&](zp::Node* n) {
         if (n->CompareTag("Border")) borders.push_back(n);
     });
-    ASSERT_EQ(borders.size(), 3u) << "two side walls and the floor";
+    ASSERT_EQ(borders.size(), 4u) << "two side walls, the floor and the lid";
     for (zp::Node* n : borders) {
         SCOPED_TRACE(n->Name());
         EXPECT_FALSE(n->IsChildOf(balls));
@@ -233,6 +233,13 @@ TEST_P(SceneMainSkin, WallsAreThickStaticBordersOutsideTheBallContainer) {
     const Box floor = Collider("Floor");
     EXPECT_LE(floor.left, Collider("WallLeft").left);
     EXPECT_GE(floor.right, Collider("WallRight").right);
+    // The lid closes the top above the screen, from wall to wall without gaps, so nothing
+    // shot up can fly over a wall.
+    const Box lid = Collider("Lid");
+    EXPECT_GT(lid.bottom, Top() + 300);
+    EXPECT_LE(lid.bottom, std::min(Collider("WallLeft").top, Collider("WallRight").top));
+    EXPECT_LE(lid.left, Collider("WallLeft").left);
+    EXPECT_GE(lid.right, Collider("WallRight").right);
 }
 
 TEST_P(SceneMainSkin, DeathLineLiesAcrossTheContainerBetweenTheDropPointAndTheFill) {
