@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(folder / "Config.txt", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    // The record is kept in memory once read: read this input's file.
+    DataManager::reload();
     const ClassPlayerInfo first = DataManager::getInfo();
     DataManager::saveInfo(first);
     const ClassPlayerInfo second = DataManager::getInfo();

@@ -4,7 +4,7 @@
 //                      counter, the ball counter of the value applied twice, the points
 //                      (record read, change, write, best score), the score display (three
 //                      record reads), the balance read and the largest-ball check of the
-//                      merge's end (one more record read).
+//                      merge's end (one more record read), and the frame-end write of it all.
 //   save_60_balls      Config::Save of a board of 60 balls (one atomic write of the record).
 //   bot_game_10000     10,000 frames of the --autoplay bot playing, the whole frame loop
 //                      without drawing; reported as frames per second, with the process's
@@ -66,6 +66,8 @@ void merge_bookkeeping(benchmark::State& state) {
         benchmark::DoNotOptimize(DataManager::getCurrentMoney());
         zp::PlayerPrefs::SetInt("SkyCartRed", zp::PlayerPrefs::GetInt("SkyCartRed", 0) + 1);
         benchmark::DoNotOptimize(DataManager::getInfo());
+        // What the frame's end writes of it.
+        DataManager::flush();
     }
 }
 BENCHMARK(merge_bookkeeping)->Unit(benchmark::kMicrosecond);
