@@ -221,7 +221,8 @@ void ClassSphere::OnCollisionStay2D(const zp::Collision2D& collision) {
         if (ObjectPool* pool = ObjectPool::Instance()) pool->AddMergeEvent(this, t);
     } else if (sphereType == Type::nomal) {
         if (t->sphereNum == sphereNum && static_cast<int>(sphereNum) <= 2047 && id > t->id) {
-            config->isMerga = false;  // a pair that rests together asks once; the drain reopens
+            // A pair that rests together asks once; the drain or the merge opens it again.
+            if (ObjectPool* pool = ObjectPool::Instance()) pool->CloseGate();
             RequestMerge(this, t);
         }
     }

@@ -70,6 +70,10 @@ MergeHold ObjectPool::HoldForMerge() {
     return MergeHold(this);
 }
 
+void ObjectPool::CloseGate() {
+    if (Config* config = Config::Instance()) config->isMerga = false;
+}
+
 void ObjectPool::ReopenGate() {
     Cando = true;
     if (Config* config = Config::Instance()) config->isMerga = true;

@@ -36,6 +36,9 @@ public:
     void ResetMergeEvents();
     // Closes the gate and the special queue for a merge that is starting.
     MergeHold HoldForMerge();
+    // The merge gate (`isMerga` of Config) is set here only. Closed by a resting pair's
+    // request until that request has been drained; opened by ReopenGate.
+    void CloseGate();
     // Opens the merge gate and the special queue: a request turned out stale or incomplete,
     // or a merge is over.
     void ReopenGate();
