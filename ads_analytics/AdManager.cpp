@@ -5,6 +5,7 @@
 #include "ads_analytics/AfStatisticUtil.h"
 #include "ads_analytics/StatisticUtil.h"
 #include "device/AndroidSend.h"
+#include "device/Consent.h"
 #include "device/LogUtil.h"
 #include "economy/WithdrawalData.h"
 #include "state/DataManager.h"
@@ -35,8 +36,19 @@ std::shared_ptr<W>& Ensure(std::shared_ptr<W>& slot, std::string (*placement)(),
 void AdManager::Awake() {
     SingletonGetMono<AdManager>::Awake();
     // A second manager in the scene is not the instance and stays idle.
-    if (!IsRegisteredInstance()) return;
+    if (!IsRegisteredInstance() || m_waitingForConsent || m_started) return;
+    // No ad is asked for, and none shows, before the player agreed to the consent.
+    m_waitingForConsent = true;
+    const zp::Ref<AdManager> self(this);
+    Consent::Of(GetRuntime()).WhenGiven([self] {
+        if (AdManager* manager = self.Get()) manager->StartAds();
+    });
+}
 
+void AdManager::StartAds() {
+    if (m_started) return;
+    m_waitingForConsent = false;
+    m_started = true;
     if (AndroidSend::getNative("is_channel") == "1") StatisticUtil::sendEventWithChannel(AndroidSend::getNative("channel"));
     StatisticUtil::sendEventWithTabao(AndroidSend::isTaoBao() ? "1" : "2");
 
@@ -60,6 +72,7 @@ void AdManager::OnDestroy() {
 
 bool AdManager::hasRewardAd() {
     AfStatisticUtil::senEvent("ad_rv_readyshow");
+    if (!AdsAllowed("hasRewardAd")) return false;
     if (mRewardAd && mRewardAd->isAdReady()) return true;
     loadRewardAd();
     return false;
@@ -68,6 +81,7 @@ bool AdManager::hasRewardAd() {
 void AdManager::showRewardAd(Callback close, const std::string& locationName) {
     LogUtil::D(kTag, "showRewardAd");
     Ad_Location::showType = locationName;
+    if (!AdsAllowed("showRewardAd")) return;
     if (!mRewardAd || !mRewardAd->isAdReady()) {
         loadRewardAd();
         return;
@@ -106,6 +120,7 @@ void AdManager::showInterstitial(const std::shared_ptr<TopInterstitialAd>& ad, b
     LogUtil::D(kTag, image ? "showInterstitialImageAd" : "showInterstitialAd");
     Ad_Location::showType = locationName;
     AfStatisticUtil::senEvent("ad_inter_readyshow");
+    if (!AdsAllowed(image ? "showInterstitialImageAd" : "showInterstitialAd")) return;
     if (!ad || !ad->isAdReady()) {
         if (image) {
             loadInterstitialImageAd();
@@ -134,6 +149,7 @@ void AdManager::onInterstitialClosed(const zp::Ref<AdManager>& self, const std::
 }
 
 void AdManager::showNativeAd(int height, Callback click) {
+    if (!AdsAllowed("showNativeAd")) return;
     if (!mNativeAd || !mNativeAd->isAdReady()) {
         loadNativeAd();
         return;
@@ -151,19 +167,32 @@ void AdManager::removeNativeAd() {
     loadNativeAd();
 }
 
-void AdManager::loadRewardAd() { Ensure(mRewardAd, &AdUnitId::AD_ID_REWARD, "rewarded video")->loadAd(); }
+bool AdManager::AdsAllowed(const char* what) const {
+    if (m_started) return true;
+    LogUtil::D(kTag, std::string(what) + ": 用户尚未同意隐私政策，不请求广告");
+    return false;
+}
+
+void AdManager::loadRewardAd() {
+    if (AdsAllowed("loadRewardAd")) Ensure(mRewardAd, &AdUnitId::AD_ID_REWARD, "rewarded video")->loadAd();
+}
 
 void AdManager::loadInterstitialAd() {
+    if (!AdsAllowed("loadInterstitialAd")) return;
     Ensure(mInterstitialAd, &AdUnitId::AD_ID_INTERSTITIAL, "interstitial")->loadAd();
 }
 
 void AdManager::loadInterstitialImageAd() {
+    if (!AdsAllowed("loadInterstitialImageAd")) return;
     Ensure(mInterstitialImageAd, &AdUnitId::AD_ID_INTERSTITIAL_IMAGE, "interstitial image")->loadAd();
 }
 
-void AdManager::loadNativeAd() { Ensure(mNativeAd, &AdUnitId::AD_ID_NATIVE, "native ad")->loadAd(); }
+void AdManager::loadNativeAd() {
+    if (AdsAllowed("loadNativeAd")) Ensure(mNativeAd, &AdUnitId::AD_ID_NATIVE, "native ad")->loadAd();
+}
 
 void AdManager::loadBannerAd() {
+    if (!AdsAllowed("loadBannerAd")) return;
     if (!mBannerAd) {
         Ensure(mBannerAd, &AdUnitId::AD_ID_BANNER, "banner");
         // A banner shows itself as soon as it has loaded.
@@ -176,18 +205,22 @@ void AdManager::loadBannerAd() {
 }
 
 void AdManager::showBanner() {
+    if (!AdsAllowed("showBanner")) return;
     const std::string id = mBannerAd ? mBannerAd->adId : AdUnitId::AD_ID_BANNER();
     if (id.empty()) return;
     ad_detail::Sdk()->ShowBanner(id);
 }
 
 void AdManager::hideBanner() {
+    // A banner that was never asked for has nothing to hide.
+    if (!m_started) return;
     const std::string id = mBannerAd ? mBannerAd->adId : AdUnitId::AD_ID_BANNER();
     if (id.empty()) return;
     ad_detail::Sdk()->HideBanner(id);
 }
 
 void AdManager::updateInitCustomMap() {
+    if (!AdsAllowed("updateInitCustomMap")) return;
     std::map<std::string, std::string> values;
     if (AndroidSend::getNative("is_channel") == "1") values["channel"] = AndroidSend::getNative("channel");
     values["day"] = std::to_string(DataManager::getShowAli());

@@ -24,8 +24,9 @@ public:
     std::shared_ptr<TopBannerAd> mBannerAd;
     std::shared_ptr<TopNativeAd> mNativeAd;
 
-    // On first activation: the channel and shopping-app events, then every placement made
-    // and loaded.
+    // On first activation, once the player has agreed to the consent (at once on later
+    // launches): the channel and shopping-app events, then every placement made and loaded.
+    // Until then every load and show does nothing.
     void Awake() override;
     void OnDestroy() override;
 
@@ -56,7 +57,13 @@ public:
     // impression count.
     void updateInitCustomMap();
 
+    // Whether the placements have been started (the player agreed to the consent).
+    bool IsStarted() const { return m_started; }
+
 private:
+    void StartAds();
+    // Whether ads may be asked for or shown yet; logs what was refused.
+    bool AdsAllowed(const char* what) const;
     void showInterstitial(const std::shared_ptr<TopInterstitialAd>& ad, bool image, Callback close,
                           const std::string& locationName);
     // Second in the reward chain, after the caller's callback. Counts the video and reloads;
@@ -65,4 +72,7 @@ private:
     // Second in an interstitial's close chain: clears its other slots and reloads it.
     static void onInterstitialClosed(const zp::Ref<AdManager>& self, const std::weak_ptr<TopInterstitialAd>& ad,
                                      bool image);
+
+    bool m_waitingForConsent = false;
+    bool m_started = false;
 };

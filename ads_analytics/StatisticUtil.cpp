@@ -3,6 +3,7 @@
 #include "ads_analytics/AfStatisticUtil.h"
 #include "backend/BuildConfig.h"
 #include "device/AndroidSend.h"
+#include "device/Consent.h"
 #include "device/LogUtil.h"
 #include "economy/WithdrawalData.h"
 #include "platform/core/Log.h"
@@ -53,8 +54,7 @@ Properties BuildSuperProperties(AnalyticsService& service) {
 }
 
 // Every event carries the super properties as they are at the moment it is sent.
-void Track(std::string_view name, const Properties& properties) {
-    LogUtil::D(kTag, name);
+void SendTracked(const std::string& name, const Properties& properties) {
     const auto service = AnalyticsService::Current();
     // Read before locking, so that a read which itself sends an event cannot wait on us.
     const Properties fresh = BuildSuperProperties(*service);
@@ -71,10 +71,23 @@ void Track(std::string_view name, const Properties& properties) {
     service->Track(name, properties);
 }
 
+// Nothing reaches the analytics service before the player agreed to the consent (Consent
+// holds it until then).
+void Track(std::string_view name, const Properties& properties) {
+    LogUtil::D(kTag, name);
+    Consent::Deliver([name = std::string(name), properties] { SendTracked(name, properties); });
+}
+
+// A call into the analytics service, after the consent.
+template <class F>
+void Service(F call) {
+    Consent::Deliver([call = std::move(call)] { call(*AnalyticsService::Current()); });
+}
+
 void UserAddOne(const char* key) { StatisticUtil::userAdd({{key, std::int32_t{1}}}); }
 
 void UserSetValue(std::string_view key, PropertyValue value) {
-    AnalyticsService::Current()->UserSet({{std::string(key), std::move(value)}});
+    Service([p = Properties{{std::string(key), std::move(value)}}](AnalyticsService& s) { s.UserSet(p); });
 }
 
 // Reads up to `maxDigits` digits at `pos`; nothing when there is none.
@@ -113,11 +126,11 @@ void StatisticUtil::sendEventWithChannel(std::string_view value) {
 void StatisticUtil::sendEventWithTabao(std::string_view value) { Track("tabao", {{"tabao", std::string(value)}}); }
 
 void StatisticUtil::UserSetOnce(std::string_view key, const PropertyValue& value) {
-    AnalyticsService::Current()->UserSetOnce({{std::string(key), value}});
+    Service([p = Properties{{std::string(key), value}}](AnalyticsService& s) { s.UserSetOnce(p); });
 }
 
 void StatisticUtil::userAdd(const Properties& properties) {
-    AnalyticsService::Current()->UserAdd(properties, APP_ID());
+    Service([properties, project = APP_ID()](AnalyticsService& s) { s.UserAdd(properties, project); });
 }
 
 void StatisticUtil::adAdd() {
@@ -154,7 +167,7 @@ void StatisticUtil::sendCreateTime() {
         zp::Log::Warning("StatisticUtil: the stored creation time is not a date-time; create_time_new not sent");
     }
     p.emplace_back("channel", AndroidSend::getNative("channel"));
-    AnalyticsService::Current()->UserSetOnce(p);
+    Service([p = std::move(p)](AnalyticsService& s) { s.UserSetOnce(p); });
 }
 
 void StatisticUtil::sendLoginTime() {
@@ -165,7 +178,9 @@ void StatisticUtil::sendLoginTime() {
         zp::Log::Warning("StatisticUtil: the stored login time is not a date-time; not sent");
         return;
     }
-    AnalyticsService::Current()->UserSet({{"last_login_time_new", *date}, {"last_login_time", *date}});
+    Service([p = Properties{{"last_login_time_new", *date}, {"last_login_time", *date}}](AnalyticsService& s) {
+        s.UserSet(p);
+    });
 }
 
 void StatisticUtil::sendILRD(const ImpressionInfo& info) {
@@ -207,9 +222,13 @@ void StatisticUtil::sendILRD(const ImpressionInfo& info) {
 
 void StatisticUtil::UserSet(std::string_view key, const PropertyValue& value) { UserSetValue(key, value); }
 
-void StatisticUtil::login(std::string_view accountId) { AnalyticsService::Current()->Login(accountId); }
+void StatisticUtil::login(std::string_view accountId) {
+    Service([id = std::string(accountId)](AnalyticsService& s) { s.Login(id); });
+}
 
-void StatisticUtil::enableAutoTrack(int flags) { AnalyticsService::Current()->EnableAutoTrack(flags); }
+void StatisticUtil::enableAutoTrack(int flags) {
+    Service([flags](AnalyticsService& s) { s.EnableAutoTrack(flags); });
+}
 
 std::string StatisticUtil::getDistinctId() { return AnalyticsService::Current()->DistinctId(); }
 

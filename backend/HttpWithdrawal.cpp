@@ -9,6 +9,7 @@
 #include "backend/RequestText.h"
 #include "backend/SdkData.h"
 #include "board/Config.h"
+#include "device/Consent.h"
 #include "device/LogUtil.h"
 #include "device/RegionRule.h"
 #include "device/SdkAll.h"
@@ -75,7 +76,17 @@ std::string HttpWithdrawal::IV() { return AesCbcUtil::IV(); }
 
 void HttpWithdrawal::Awake() {
     SingletonGetMono<HttpWithdrawal>::Awake();
-    if (IsRegisteredInstance() && startUpOnAwake && m_startUpAttempts == 0) StartUpSequence();
+    if (!IsRegisteredInstance() || !startUpOnAwake || m_startUpAttempts > 0 || m_waitingForConsent) return;
+    // The guest login sends the device id: nothing goes to the backend before the player
+    // agreed to the consent (on later launches that is at once).
+    m_waitingForConsent = true;
+    const zp::Ref<HttpWithdrawal> self(this);
+    Consent::Of(GetRuntime()).WhenGiven([self] {
+        HttpWithdrawal* http = self.Get();
+        if (!http || http->m_startUpAttempts > 0) return;
+        http->m_waitingForConsent = false;
+        http->StartUpSequence();
+    });
 }
 
 // --- the pipeline ---

@@ -1,10 +1,11 @@
 // The game's client of its own backend: the request pipeline (plain GET, keyed GET, encrypted
 // POST) and every backend operation, with the start-up sequence that raises HttpOK.
 //
-// Requests belong to the component: each runs on the frame loop's HTTP client and its answer
-// is handled on the frame loop; a request whose component is gone calls nothing back. Every
-// request has connect and total time limits (build settings), so each ends with at most one
-// callback. An answer that does not decode is a failure like any other.
+// The start-up sequence waits for the player's consent (Consent). Requests belong to the
+// component: each runs on the frame loop's HTTP client and its answer is handled on the frame
+// loop; a request whose component is gone calls nothing back. Every request has connect and
+// total time limits (build settings), so each ends with at most one callback. An answer that
+// does not decode is a failure like any other.
 #pragma once
 
 #include "backend/BackendRecords.h"
@@ -166,6 +167,7 @@ private:
     int m_startUpAttempts = 0;
     int m_failedStartUps = 0;
     bool m_startUpDone = false;
+    bool m_waitingForConsent = false;
     // Counters of the debug lines.
     int m_userConfigCount = 0;
     int m_neeBeeCount = 0;

@@ -1,6 +1,7 @@
 #include "device/SdkAll.h"
 
 #include "backend/BuildConfig.h"
+#include "device/Consent.h"
 #include "device/SdkAllAndroid.h"
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
@@ -22,9 +23,17 @@ bool IsHex(const std::string& text, std::size_t length) {
 void SdkAll::Awake() {
     SingletonGetMono<SdkAll>::Awake();
     // A second SdkAll of the start scene is not the instance and must not set up again.
-    if (!IsRegisteredInstance() || m_setUp) return;
+    if (!IsRegisteredInstance() || m_setUp || m_waitingForConsent) return;
     ReadSettings(BuildConfig::Current());
-    SetUpSdks();
+    // The native layer starts its SDKs on these values: not before the player agreed.
+    m_waitingForConsent = true;
+    const zp::Ref<SdkAll> self(this);
+    Consent::Of(GetRuntime()).WhenGiven([self] {
+        SdkAll* sdk = self.Get();
+        if (!sdk || sdk->m_setUp) return;
+        sdk->m_waitingForConsent = false;
+        sdk->SetUpSdks();
+    });
 }
 
 void SdkAll::ReadSettings(const BuildConfig& settings) {

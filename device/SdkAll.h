@@ -1,6 +1,7 @@
-// The start scene's SDK set-up component: on its first activation it hands the SDK set-up
-// values (from the build settings) to the native layer, in the order the native layer
-// expects, and it tells the backend client which hosts to use.
+// The start scene's SDK set-up component: on its first activation it reads the SDK set-up
+// values (from the build settings) and hands them to the native layer, in the order the
+// native layer expects, as soon as the player has agreed to the consent; it tells the
+// backend client which hosts to use.
 #pragma once
 
 #include "shell/base/Singleton.h"
@@ -48,6 +49,7 @@ private:
     void SetUpSdks();
 
     bool m_setUp = false;
+    bool m_waitingForConsent = false;
 };
 
 // "SdkAll" in templates; field "ServerType" ("DEBUG"/"RELEASE" or 0/1).

@@ -1,6 +1,7 @@
 #include "screens/PrivacyAgreement.h"
 
 #include "backend/Constant.h"
+#include "device/Consent.h"
 #include "device/LogUtil.h"
 #include "shell/views/SceneMgr.h"
 
@@ -29,13 +30,27 @@ void Listen(const zp::Ref<zp::Button>& button, const char* field, zp::Ref<Privac
 
 } // namespace
 
+void PrivacyAgreement::Awake() {
+    // From here on nothing that identifies the device leaves the game until the player
+    // agrees (Main's launch chores included, whichever of us starts first).
+    Consent::Of(GetRuntime());
+}
+
 void PrivacyAgreement::Start() {
+    Consent& consent = Consent::Of(GetRuntime());
+    // Only a program that opened a screen itself (a tool, a test) has one up already.
+    SceneMgr* scenes = SceneMgr::GetInstance();
+    const bool screenUp = scenes->current.Get() != nullptr;
     if (zp::PlayerPrefs::HasKey(KEY_YES)) {
+        consent.Given();
         GetNode()->SetActive(false);
-        // Only a program that opened a screen itself (a tool, a test) has one up already;
-        // going back to the loading screen would tear it down.
-        SceneMgr* scenes = SceneMgr::GetInstance();
-        if (!scenes->current.Get()) scenes->SwitchingScene(SceneType::Scene_Load, {});
+        // Going back to the loading screen would tear the program's screen down.
+        if (!screenUp) scenes->SwitchingScene(SceneType::Scene_Load, {});
+    } else if (screenUp) {
+        // That program went past the dialog for the player: this run goes on as agreed, and
+        // the next launch asks.
+        LogUtil::D(kTag, "界面已由程序打开，本次运行视为已同意");
+        consent.GiveForThisRun();
     }
     WireButtons();
 }
@@ -68,7 +83,8 @@ void PrivacyAgreement::OnQuit() {
 }
 
 void PrivacyAgreement::OnYes() {
-    zp::PlayerPrefs::SetString(KEY_YES, "yes");
+    // Stored, and the SDK set-up, the ads and the backend's start-up begin now.
+    Consent::Of(GetRuntime()).Give();
     SceneMgr::GetInstance()->SwitchingScene(SceneType::Scene_Load, {});
 }
 

@@ -1,6 +1,9 @@
 // The first-launch consent to the user agreement and the privacy policy. Asked until the
 // player agrees; every later launch hides it at once and goes on to the loading screen.
+// Until the answer, nothing that identifies the device leaves the game (Consent).
 #pragma once
+
+#include "device/Consent.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -14,7 +17,7 @@ class Button;
 class PrivacyAgreement : public zp::Component {
 public:
     // The preference that holds "yes" once the player agreed.
-    static inline const std::string KEY_YES = "set_yes";
+    static inline const std::string KEY_YES{Consent::KEY_YES};
 
     // The dialog's buttons, set on the start scene.
     zp::Ref<zp::Button> Quit;
@@ -22,6 +25,8 @@ public:
     zp::Ref<zp::Button> one;
     zp::Ref<zp::Button> two;
 
+    // Holds the outside services' calls from the start on, before any launch chore runs.
+    void Awake() override;
     // Runs once every component of the start scene is awake, so the managers the loading
     // screen relies on are registered whatever their order in the scene.
     void Start() override;

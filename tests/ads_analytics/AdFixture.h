@@ -11,6 +11,7 @@
 #include "ads_analytics/Ad_Location.h"
 #include "backend/BuildConfig.h"
 #include "board/Config.h"
+#include "device/Consent.h"
 #include "economy/ProgressRewardManager.h"
 #include "economy/WithdrawalData.h"
 #include "platform/core/Clock.h"
@@ -125,6 +126,8 @@ protected:
         zp::DataFolder::SetCurrent(folder.Path());
         store.Open(folder / "prefs.db");
         bind = std::make_unique<zp::ScopedPlayerPrefs>(store);
+        // The player agreed on an earlier launch; the wait for the answer has its own tests.
+        zp::PlayerPrefs::SetString(Consent::KEY_YES, "yes");
 
         BuildConfig settings = BuildConfig::Defaults();
         settings.Set(BuildConfig::Key::AnalyticsAppId, kAnalyticsAppId);

@@ -76,6 +76,42 @@ TEST_F(AdManagerTest, StartUpReportsChannelAndShoppingAppThenLoadsEveryPlacement
     EXPECT_EQ(RequestCount("SetInterstitialListener", ""), 1);
 }
 
+// First launch: the manager is there from the start, but until the player agrees it asks the
+// SDK for nothing and shows nothing, whoever calls it; the answer starts it all at once.
+TEST_F(AdManagerTest, BeforeTheConsentNothingIsLoadedOrShownAndTheAnswerStartsEveryPlacement) {
+    PlayerPrefs::DeleteKey(Consent::KEY_YES);
+    Consent& consent = Consent::Of(runtime);
+    AdManager* manager = StartAds();
+    int rewards = 0;
+    manager->showRewardAd([&](const std::string&) { ++rewards; }, "红包");
+    manager->showInterstitialAd([](const std::string&) {}, "其他");
+    manager->showNativeAd(300, nullptr);
+    manager->showBanner();
+    manager->updateInitCustomMap();
+    EXPECT_FALSE(manager->hasRewardAd());
+    Drain();
+    for (int i = 0; i < 30; ++i) runtime.RunFrame();
+    EXPECT_TRUE(ads->Requests().empty());
+    EXPECT_TRUE(recorder->BannerLoads().empty());
+    EXPECT_TRUE(analytics->Calls().empty());
+    EXPECT_TRUE(attribution->Calls().empty());
+    EXPECT_FALSE(manager->IsStarted());
+
+    consent.Give();
+    EXPECT_TRUE(manager->IsStarted());
+    EXPECT_EQ(RequestCount("LoadRewardedVideo", kReward), 1);
+    EXPECT_EQ(RequestCount("LoadBanner", kBanner), 1);
+    EXPECT_EQ(RequestCount("LoadNative", kNative), 1);
+    EXPECT_TRUE(analytics->LastEvent("tabao").has_value());
+    // What was asked before the answer is not played back: no video starts by itself.
+    CompleteLoads();
+    EXPECT_EQ(RequestCount("ShowRewardedVideo", kReward), 0);
+    EXPECT_EQ(rewards, 0);
+    int calls = 0;
+    WatchVideo(*manager, &calls);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(AdManagerTest, ComponentsAreKnownToTemplatesByName) {
     RegisterAdsComponents();
     for (const char* name : {"AdManager", "NativeBase"}) {

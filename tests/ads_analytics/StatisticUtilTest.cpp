@@ -2,6 +2,8 @@
 
 #include "ads_analytics/AfStatisticUtil.h"
 #include "ads_analytics/StatisticUtil.h"
+#include "device/Consent.h"
+#include "platform/core/Runtime.h"
 #include "state/DataManager.h"
 
 #include <cmath>
@@ -285,6 +287,41 @@ TEST_F(StatisticUtilTest, AttributionEventsAndIdsGoThroughTheFacades) {
     EXPECT_EQ(analytics->AutoTrackFlags(), 3);
     EXPECT_EQ(StatisticUtil::getDistinctId(), analytics->DistinctId());
     EXPECT_EQ(StatisticUtil::getDeviceId(), analytics->DeviceId());
+}
+
+// The first launch before the answer: every facade call waits, and on the answer reaches its
+// service in the order it was made, each event with the super properties of its sending.
+TEST_F(StatisticUtilTest, BeforeTheConsentNothingReachesEitherServiceAndTheAnswerSendsItInOrder) {
+    zp::PlayerPrefs::DeleteKey(Consent::KEY_YES);
+    zp::Runtime runtime;
+    Consent& consent = Consent::Of(runtime);
+    StatisticUtil::enableAutoTrack(3);
+    StatisticUtil::sendCreateTime();
+    StatisticUtil::sendEvent("Start");
+    StatisticUtil::userAdd({{"withdraw_type", 0.3f}});
+    StatisticUtil::login("77");
+    AfStatisticUtil::senEvent("first_open_app");
+    AfStatisticUtil::setCustomerUserId("77");
+    EXPECT_TRUE(analytics->Calls().empty());
+    EXPECT_TRUE(attribution->Calls().empty());
+    EXPECT_EQ(logs.Count(zp::LogLevel::Error), 0);
+
+    DataManager::setScore(500);
+    consent.Give();
+    std::vector<AnalyticsCall::Kind> kinds;
+    for (const auto& call : analytics->Calls()) {
+        if (call.kind != AnalyticsCall::Kind::RegisterSuperProperties &&
+            call.kind != AnalyticsCall::Kind::ClearSuperProperties) {
+            kinds.push_back(call.kind);
+        }
+    }
+    using K = AnalyticsCall::Kind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::EnableAutoTrack, K::UserSetOnce, K::Track, K::UserAdd, K::Login}));
+    EXPECT_EQ(analytics->AutoTrackFlags(), 3);
+    EXPECT_EQ(Get<std::int32_t>(Last("Start").properties, "Score_number"), 500) << "as it is when sent";
+    EXPECT_EQ(analytics->AccountId(), "77");
+    ASSERT_TRUE(attribution->LastEvent("first_open_app"));
+    EXPECT_EQ(attribution->CustomerUserId(), "77");
 }
 
 TEST_F(StatisticUtilTest, EventsFromTheAdThreadAndTheFrameLoopAllArriveWhole) {

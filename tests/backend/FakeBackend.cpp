@@ -2,6 +2,8 @@
 
 #include "platform/net/Crypto.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 
 namespace backend_test {
@@ -100,6 +102,69 @@ void FakeBackend::Handle(const httplib::Request& req, httplib::Response& res) {
     }
     zp::net::CryptoResult encrypted = Crypto::AesCbcEncrypt(answer.envelope, m_key, m_iv);
     res.set_content(Crypto::Base64Encode(encrypted.ValueOr("")), "text/plain");
+}
+
+std::string KindOf(const SeenRequest& seen) {
+    if (seen.path == "en/user/config") {
+        for (const char* key : {"config", "daytask", "tixian_config"}) {
+            if (seen.query.rfind(std::string("key=") + key + "&", 0) == 0) return key;
+        }
+        return "other config";
+    }
+    return seen.path;
+}
+
+StartUpScript::StartUpScript(FakeBackend& backend, Twist twist) : m_state(std::make_shared<State>()) {
+    m_state->twist = std::move(twist);
+    for (const char* path : {"en/get/servertime", "en/user/login", "en/user/config", "en/get/userwithdraw",
+                             "en/get/useractivity", "en/set/useractivity", "en/get/ipinfo", "en/user/data",
+                             "en/get/userdata", "ip"}) {
+        std::weak_ptr<State> weak = m_state;
+        backend.Answer(path, [weak](const SeenRequest& seen) {
+            const std::string kind = KindOf(seen);
+            auto state = weak.lock();
+            if (!state) return Healthy(kind);
+            int nth = 0;
+            Twist scripted;
+            {
+                std::lock_guard lock(state->mutex);
+                nth = ++state->counts[kind];
+                scripted = state->twist;
+            }
+            if (scripted) {
+                if (std::optional<FakeAnswer> answer = scripted(kind, nth)) return *answer;
+            }
+            return Healthy(kind);
+        });
+    }
+}
+
+int StartUpScript::Count(const std::string& kind) const {
+    std::lock_guard lock(m_state->mutex);
+    auto it = m_state->counts.find(kind);
+    return it == m_state->counts.end() ? 0 : it->second;
+}
+
+FakeAnswer StartUpScript::Healthy(const std::string& kind) {
+    auto data = [](const std::string& json) {
+        return FakeAnswer{200, R"({"message":"ok","code":0,"data":)" + json + "}", false};
+    };
+    if (kind == "en/get/servertime") return data(R"({"servertime":1766448000})");
+    if (kind == "en/user/login") return data(R"({"ID":5,"money":0.5,"device_id":"d","invite_code":"c"})");
+    if (kind == "config") {
+        const std::string inner = R"({"key":"config","value":"","data":{"lvmax":7}})";
+        return data(R"({"key":"config","value":)" + nlohmann::json(inner).dump() + "}");
+    }
+    if (kind == "daytask") return data(R"({"value":"{\"newBieTasks\":[]}"})");
+    if (kind == "tixian_config") {
+        const std::string table = R"({"key":"tixian_config","data":{"tixian":[{"money":0.3},{"money":100}]}})";
+        return data(R"({"key":"tixian_config","value":)" + nlohmann::json(table).dump() + "}");
+    }
+    if (kind == "en/get/userwithdraw") return data(R"({"GetUserWithdrawResp":[]})");
+    if (kind == "en/get/useractivity" || kind == "en/set/useractivity") return data(R"({"days":2})");
+    if (kind == "en/get/ipinfo") return data(R"({"Region":"Guangdong"})");
+    if (kind == "ip") return FakeAnswer{200, "127.0.0.1", true};
+    return data("{}");
 }
 
 } // namespace backend_test

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,6 +57,30 @@ private:
     mutable std::mutex m_mutex;
     std::vector<SeenRequest> m_requests;
     std::map<std::string, std::function<FakeAnswer(const SeenRequest&)>> m_answers;
+};
+
+// The kind of a start-up request as the backend tells them apart: its path, or for the
+// configuration requests the key of their query ("config", "daytask", "tixian_config").
+std::string KindOf(const SeenRequest& seen);
+
+// A scripted start-up: every request answered as a healthy backend would, except where `twist`
+// returns an answer for the nth (1, 2, ...) request of a kind (KindOf). Counts the requests by
+// kind. The answers stay set on the backend after the script goes (as healthy ones).
+class StartUpScript {
+public:
+    using Twist = std::function<std::optional<FakeAnswer>(const std::string& kind, int nth)>;
+
+    StartUpScript(FakeBackend& backend, Twist twist);
+    int Count(const std::string& kind) const;
+    static FakeAnswer Healthy(const std::string& kind);
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        std::map<std::string, int> counts;
+        Twist twist;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace backend_test

@@ -11,6 +11,7 @@
 #include "backend/HttpWithdrawal.h"
 #include "backend/SdkData.h"
 #include "board/Config.h"
+#include "device/Consent.h"
 #include "device/SdkAll.h"
 #include "device/Tools.h"
 #include "economy/WithdrawalData.h"
@@ -23,7 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -31,6 +36,7 @@ namespace {
 using backend_test::FakeAnswer;
 using backend_test::FakeBackend;
 using backend_test::SeenRequest;
+using backend_test::StartUpScript;
 using namespace pipeline_test;
 
 nlohmann::json Parse(const std::string& text) { return nlohmann::json::parse(text, nullptr, false); }
@@ -45,6 +51,8 @@ protected:
         WithdrawalData::ActivityDayNumber = 0;
         WithdrawalData::openId.clear();
         zp::net::HttpSystem::Install(runtime);
+        // The player agreed on an earlier launch; the first launch's wait has its own test.
+        zp::PlayerPrefs::SetString(Consent::KEY_YES, "yes");
     }
     ~HttpWithdrawalTest() override {
         BuildConfig::SetCurrent(BuildConfig::Defaults());
@@ -504,6 +512,27 @@ TEST_F(HttpWithdrawalTest, AFailedStartUpIsTriedAgainWithAGrowingDelay) {
     ASSERT_TRUE(RunUntil([&] { return backend.Count("en/user/login") == 1; }));
     EXPECT_EQ(client.StartUpAttempts(), 3);
     ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 1; }));
+}
+
+// On the first launch the client is there from the start but waits for the player's answer:
+// no request, not even the server time, before "同意"; then the sequence runs as usual.
+TEST_F(HttpWithdrawalTest, TheStartUpWaitsForTheConsentAndRunsOnTheAnswer) {
+    zp::PlayerPrefs::DeleteKey(Consent::KEY_YES);
+    StartUpScript script(backend, nullptr);
+    HttpWithdrawal& client = Client(true);
+    for (int i = 0; i < 120; ++i) {
+        runtime.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(backend.Requests().empty());
+    EXPECT_EQ(client.StartUpAttempts(), 0);
+    EXPECT_TRUE(analytics->Calls().empty());
+
+    Consent::Of(runtime).Give();
+    ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }));
+    EXPECT_EQ(zp::PlayerPrefs::GetString(Consent::KEY_YES), "yes");
+    EXPECT_EQ(backend.Requests().front().path, "en/get/servertime");
+    EXPECT_EQ(attribution->CustomerUserId(), "5");
 }
 
 } // namespace

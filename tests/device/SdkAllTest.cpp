@@ -1,3 +1,4 @@
+#include "device/Consent.h"
 #include "device/DeviceComponents.h"
 #include "device/SdkAll.h"
 
@@ -7,6 +8,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Template.h"
 #include "platform/sdk/NativeBridge.h"
+#include "platform/store/PlayerPrefs.h"
+#include "platform/store/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +33,14 @@ struct SdkAllTest : ::testing::Test {
     zp::LogCapture logs;
     BuildConfig previous = BuildConfig::Current();
     std::shared_ptr<DesktopNativeBridge> bridge = std::make_shared<DesktopNativeBridge>();
+    zp::PreferenceStore store;  // in memory
+    zp::ScopedPlayerPrefs prefs{store};
     std::unique_ptr<zp::Runtime> rt;
 
     SdkAllTest() {
         NativeBridge::SetCurrent(bridge);
+        // The player agreed on an earlier launch unless a test says otherwise.
+        zp::PlayerPrefs::SetString(Consent::KEY_YES, "yes");
         rt = std::make_unique<zp::Runtime>(HeadlessRuntime());
     }
     ~SdkAllTest() override {
@@ -82,6 +89,25 @@ TEST_F(SdkAllTest, FirstActivationHandsTheSetUpValuesOverInOrder) {
     // The keys stay out of the log.
     EXPECT_FALSE(logs.Contains("wx0123456789abcdef"));
     EXPECT_FALSE(logs.Contains("0123456789abcdef01234567"));
+}
+
+TEST_F(SdkAllTest, OnTheFirstLaunchTheSetUpWaitsForTheConsentThenGoesOverWhole) {
+    zp::PlayerPrefs::DeleteKey(Consent::KEY_YES);
+    UseSettings({{BuildConfig::Key::Channel, "vivo"}});
+    SdkAll* sdk = rt->CreateNode("SdkAll")->AddComponent<SdkAll>();
+    for (int i = 0; i < 10; ++i) rt->RunFrame();
+    EXPECT_FALSE(sdk->IsSetUp());
+    EXPECT_TRUE(bridge->Calls().empty()) << "nothing reaches the native layer before the answer";
+    EXPECT_EQ(sdk->CHANNEL, "vivo") << "the settings are read at once: the hosts depend on them";
+
+    Consent::Of(*rt).Give();
+    EXPECT_TRUE(sdk->IsSetUp());
+    EXPECT_TRUE(bridge->SdkInitialised());
+    EXPECT_EQ(bridge->Calls().size(), 8u);
+    EXPECT_EQ(bridge->SetupValues().at("setChannel"), "vivo");
+    // A later answer (another tap) sets nothing up again.
+    Consent::Of(*rt).Give();
+    EXPECT_EQ(bridge->CallsTo("initAllSdk").size(), 1u);
 }
 
 TEST_F(SdkAllTest, EmptySettingsFallBackToTheDefaults) {

@@ -1,10 +1,18 @@
 // From launch to the board through the embedded backend: the loading screen fills while the
-// backend answers, waits at 99 % while it is away, and finishes once it is back.
+// backend answers, waits at 99 % while it is away, and finishes once it is back; nothing
+// leaves the game before the first launch's consent; a start-up request that fails is asked
+// again; a healthy start logs no error and no id.
 #include "tests/game/GameFixture.h"
 
+#include "backend/BackendRecords.h"
 #include "backend/BuildConfig.h"
 #include "backend/HttpWithdrawal.h"
+#include "backend/SdkData.h"
 #include "devserver/BackendServer.h"
+#include "platform/json/JsonRecord.h"
+#include "platform/sdk/AdMediationLocal.h"
+#include "platform/sdk/NativeBridge.h"
+#include "tests/backend/FakeBackend.h"
 #include "economy/WithdrawalData.h"
 #include "tests/net/LoopbackServers.h"
 #include "screens/PrivacyAgreement.h"
@@ -32,7 +40,28 @@ protected:
         zp::Text* text = tip ? tip->GetComponent<zp::Text>() : nullptr;
         return text ? text->text : std::string();
     }
+    // Lines of a file of the data folder (the analytics and attribution stand-ins keep one
+    // line per call).
+    int Lines(const char* name) {
+        std::ifstream file(folder.Path() / name);
+        int count = 0;
+        for (std::string line; std::getline(file, line);) count += !line.empty();
+        return count;
+    }
+    // Frames as fast as answers of a backend elsewhere come in real time.
+    template <class F>
+    bool RunRealUntil(F done, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            Run(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
 };
+
+constexpr const char* kScriptKey = "0123456789abcdef";
+constexpr const char* kScriptIv = "1234567890123456";
 
 TEST_F(StartUpTest, TheLoadingScreenFillsWhileTheEmbeddedBackendAnswersAndOpensTheBoard) {
     StartGame(false);
@@ -217,6 +246,44 @@ TEST_F(StartUpTest, AfterTheStartTheClientWithdrawsAndKeepsValuesOnTheEmbeddedBa
     ASSERT_TRUE(RunUntil([&] { return known && unknown; }, 2.0f));
     EXPECT_EQ(*known, std::optional<std::string>("kept"));
     EXPECT_EQ(*unknown, std::nullopt);
+    StopGame();
+}
+
+// The first launch asks before anything leaves the game: with the dialog up there is no
+// backend request (no device id, no IP lookup), no ad, no analytics or attribution call and
+// no SDK set-up; "同意" starts them all and the board opens. A later launch starts them at
+// once, as the start scene wakes.
+TEST_F(StartUpTest, TheFirstLaunchSendsNothingBeforeTheConsentAndEverythingAfterIt) {
+    StartGame(false);
+    zp::devserver::BackendServer* embedded = game->Backend();
+    ASSERT_NE(embedded, nullptr) << err.str();
+    RunSeconds(3);
+    EXPECT_EQ(Current(), SceneType::None);
+    EXPECT_EQ(embedded->RequestsServed(), 0u);
+    EXPECT_TRUE(game->Ads().Requests().empty());
+    EXPECT_EQ(game->Analytics().Events(), 0);
+    EXPECT_EQ(Lines("analytics.jsonl"), 0);
+    EXPECT_EQ(Lines("attribution.jsonl"), 0);
+    EXPECT_FALSE(game->Native().SdkInitialised());
+    EXPECT_TRUE(game->Native().SetupValues().empty());
+    EXPECT_EQ(HttpWithdrawal::HttpOK, 0);
+
+    Tap(FindNode("Yes"));
+    EXPECT_TRUE(game->Native().SdkInitialised());
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 8.0f)) << LoadTip();
+    EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
+    EXPECT_GT(embedded->RequestsServed(), 0u);
+    EXPECT_GT(WithdrawalData::GetUserId(), 0);
+    EXPECT_FALSE(game->Ads().Requests().empty());
+    EXPECT_GT(game->Analytics().EventsNamed("Start"), 0);
+    EXPECT_GT(Lines("attribution.jsonl"), 0);
+    StopGame();
+
+    StartGame(false);
+    EXPECT_TRUE(game->Native().SdkInitialised()) << "handed over as the start scene wakes";
+    EXPECT_FALSE(game->Ads().Requests().empty());
+    ASSERT_TRUE(RunUntil([&] { return game->Backend()->RequestsServed() > 0; }, 0.5f));
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 8.0f));
     StopGame();
 }
 

@@ -279,6 +279,18 @@ TEST_F(StartFlowTest, FirstLaunchAsksForConsentAndHoldsTheFlowUntilTheAnswer) {
     EXPECT_EQ(Native("sendMsg", "user_login"), 0);
     // The dialog lies over the start scene's own content and takes the taps there.
     EXPECT_TRUE(Within(TopAt(Find("Background")), Dialog()));
+    // Nothing that names the device has left: no SDK set-up or message to the native layer
+    // (reading its values is all), no analytics or attribution call.
+    for (const auto& call : bridge->Calls()) EXPECT_EQ(call.method, "getNativeValue");
+    EXPECT_TRUE(analytics->Calls().empty());
+    EXPECT_TRUE(attribution->Calls().empty());
+    EXPECT_FALSE(HttpWithdrawal::Instance()->StartUpAttempts() > 0) << "the backend is not asked";
+
+    Tap(Find("Yes"));
+    EXPECT_TRUE(bridge->SdkInitialised());
+    EXPECT_EQ(bridge->SetupValues().size(), 7u);
+    EXPECT_EQ(HttpWithdrawal::Instance()->StartUpAttempts(), 1);
+    EXPECT_EQ(analytics->AutoTrackFlags(), 3) << "the launch chores' call went out on the answer";
 }
 
 TEST_F(StartFlowTest, YesStoresTheConsentAndTheLoadingScreenCoversTheDialog) {
@@ -504,7 +516,9 @@ TEST_F(StartFlowTest, LaunchChoresCountTheLaunchAndWriteAFreshRecordOnlyWhenTher
     // Reading the record already makes a fresh one; the launch must leave one either way.
     std::filesystem::remove(folder / "Config.txt");
     Run(1);
-    EXPECT_EQ(analytics->AutoTrackFlags(), 3);
+    // The chores run at once; what they tell the analytics service waits for the answer.
+    EXPECT_EQ(analytics->AutoTrackFlags(), 0);
+    EXPECT_FALSE(analytics->UserProperty("create_time_new").has_value());
     EXPECT_EQ(rt->TargetFrameRate(), 60);
     EXPECT_EQ(zp::PlayerPrefs::GetInt("First", 0), 1);
     EXPECT_FALSE(zp::PlayerPrefs::GetString(DataManager::KEY_CREATE_TIME).empty());
@@ -516,6 +530,9 @@ TEST_F(StartFlowTest, LaunchChoresCountTheLaunchAndWriteAFreshRecordOnlyWhenTher
     EXPECT_EQ(fresh.maxLevel, 0);
     EXPECT_TRUE(fresh.listSphereInfo.empty());
     const std::string created = zp::PlayerPrefs::GetString(DataManager::KEY_CREATE_TIME);
+    Tap(Find("Yes"));
+    EXPECT_EQ(analytics->AutoTrackFlags(), 3);
+    EXPECT_TRUE(analytics->UserProperty("create_time_new").has_value());
 
     ClassPlayerInfo played = fresh;
     played.score = 480;
@@ -524,6 +541,7 @@ TEST_F(StartFlowTest, LaunchChoresCountTheLaunchAndWriteAFreshRecordOnlyWhenTher
     DataManager::saveInfo(played);
     Launch();
     Run(1);
+    EXPECT_EQ(analytics->AutoTrackFlags(), 3) << "agreed before: at once";
     EXPECT_EQ(zp::PlayerPrefs::GetInt("First", 0), 2);
     EXPECT_EQ(zp::PlayerPrefs::GetString(DataManager::KEY_CREATE_TIME), created);
     const ClassPlayerInfo kept = DataManager::getInfo();
