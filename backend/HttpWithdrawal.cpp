@@ -178,12 +178,12 @@ void HttpWithdrawal::SendServertime(std::function<void(std::int64_t)> callback, 
 
 void HttpWithdrawal::Login(std::function<void(std::int32_t)> loginBack, std::int32_t loginType,
                            std::optional<std::string> token, std::optional<std::string> openid) {
-    SendLogin(loginType, std::move(token), std::move(openid), std::move(loginBack), nullptr);
+    SendLogin(loginType, std::move(token), std::move(openid), std::move(loginBack), nullptr, [] { ++HttpOK; });
 }
 
 void HttpWithdrawal::SendLogin(std::int32_t loginType, std::optional<std::string> token,
                                std::optional<std::string> openid, std::function<void(std::int32_t)> loginBack,
-                               std::function<void()> onFailure) {
+                               std::function<void()> onFailure, std::function<void()> count) {
     RequestLogin request;
     request.app_id = AppId();
     request.platform = loginType;
@@ -202,19 +202,20 @@ void HttpWithdrawal::SendLogin(std::int32_t loginType, std::optional<std::string
     std::optional<std::string> sentOpenid = loginType != 0 ? std::optional<std::string>(request.openid) : std::nullopt;
     zp::Ref<HttpWithdrawal> self(this);
     POST<LoginModel>(URL_LOGIN, zp::json::ToJsonText(request),
-                     [self, loginType, sentOpenid, loginBack = std::move(loginBack),
-                      onFailure = std::move(onFailure)](bool ok, const LoginModel* model) {
+                     [self, loginType, sentOpenid, loginBack = std::move(loginBack), onFailure = std::move(onFailure),
+                      count = std::move(count)](bool ok, const LoginModel* model) {
                          if (!ok) {
                              if (onFailure) onFailure();
                              return;
                          }
-                         if (self) self->HandleLogin(*model, loginType, sentOpenid, loginBack);
+                         if (self) self->HandleLogin(*model, loginType, sentOpenid, loginBack, count);
                      });
 }
 
 void HttpWithdrawal::HandleLogin(const LoginModel& model, std::int32_t loginType,
                                  const std::optional<std::string>& openid,
-                                 const std::function<void(std::int32_t)>& loginBack) {
+                                 const std::function<void(std::int32_t)>& loginBack,
+                                 const std::function<void()>& count) {
     if (!openid || !openid->empty()) StatisticUtil::sendEvent("weixin_login");
     if (model.money == 0) {
         if (Config* config = Config::Instance()) config->newpeople = true;
@@ -231,14 +232,20 @@ void HttpWithdrawal::HandleLogin(const LoginModel& model, std::int32_t loginType
     LogUtil::Error("登陆接口", RequestText::RedactTokens(zp::json::ToJsonText(model)));
     WithdrawalData::SetUserMoney(static_cast<float>(model.money));
     if (loginBack) loginBack(-1);
-    ++HttpOK;
+    if (count) count();
 }
 
 void HttpWithdrawal::getConfig() {
+    RequestConfig([](bool ok) {
+        if (ok) ++HttpOK;
+    });
+}
+
+void HttpWithdrawal::RequestConfig(std::function<void(bool)> answered) {
     GET<ConfigDataInfo>(URL_USER_CONFIG, std::string(HttpConstant::KEY_CONFIG), AppId(), std::string("{}"),
-                        [](bool ok, const ConfigDataInfo* answer) {
+                        [answered = std::move(answered)](bool ok, const ConfigDataInfo* answer) {
+                            if (answered) answered(ok);
                             if (!ok) return;
-                            ++HttpOK;
                             if (auto inner = ParseValue<ConfigDataInfo>("config", answer->value)) {
                                 HttpDataManager::saveConfig(inner->data);
                             }
@@ -277,11 +284,17 @@ void HttpWithdrawal::getUpdateConfig() {
 }
 
 void HttpWithdrawal::GetNeeBeeConfig(std::function<void()> ac) {
+    RequestDayTask(std::move(ac), [](bool ok) {
+        if (ok) ++HttpOK;
+    });
+}
+
+void HttpWithdrawal::RequestDayTask(std::function<void()> ac, std::function<void(bool)> answered) {
     zp::Ref<HttpWithdrawal> self(this);
     GET<ConfigModel>(URL_USER_CONFIG, std::string("daytask"), AppId(), std::string("{}"),
-                     [self, ac = std::move(ac)](bool ok, const ConfigModel* answer) {
+                     [self, ac = std::move(ac), answered = std::move(answered)](bool ok, const ConfigModel* answer) {
+                         if (answered) answered(ok);
                          if (!ok) return;
-                         ++HttpOK;
                          const int count = self ? ++self->m_neeBeeCount : 0;
                          LogUtil::Error("neb", std::to_string(count));
                          if (auto tasks = ParseValue<EveryTask>("daytask", answer->value)) {
@@ -299,11 +312,17 @@ std::string HttpWithdrawal::TierKey(double money) {
 }
 
 void HttpWithdrawal::GetUserConfig() {
+    RequestTierTable([](bool ok) {
+        if (ok) ++HttpOK;
+    });
+}
+
+void HttpWithdrawal::RequestTierTable(std::function<void(bool)> answered) {
     zp::Ref<HttpWithdrawal> self(this);
     GET<AppConfigInfo>(URL_USER_CONFIG, SdkData::Current().configKey, AppId(), zp::json::ToJsonText(AppConfigRequest{}),
-                       [self](bool ok, const AppConfigInfo* answer) {
+                       [self, answered = std::move(answered)](bool ok, const AppConfigInfo* answer) {
+                           if (answered) answered(ok);
                            if (!ok) return;
-                           ++HttpOK;
                            const int count = self ? ++self->m_userConfigCount : 0;
                            LogUtil::Error("userconfig", std::to_string(count));
                            std::optional<AppConfigInfo> table = ParseValue<AppConfigInfo>("userconfig", answer->value);
@@ -380,6 +399,12 @@ void HttpWithdrawal::requestCash(float cash, std::int32_t withdrawltype, std::fu
 }
 
 void HttpWithdrawal::getCash(std::function<void(bool)> callBack) {
+    RequestHistory(std::move(callBack), [](bool ok) {
+        if (ok) ++HttpOK;
+    });
+}
+
+void HttpWithdrawal::RequestHistory(std::function<void(bool)> callBack, std::function<void(bool)> answered) {
     WithDrawResponse request;
     request.user_id = WithdrawalData::GetUserId();
     request.app_id = AppId();
@@ -387,12 +412,12 @@ void HttpWithdrawal::getCash(std::function<void(bool)> callBack) {
     request.GetUserWithdrawResp.emplace();
     POST<WithDrawResponse>(
         URL_USERWITHDRAW, zp::json::ToJsonText(request),
-        [callBack = std::move(callBack)](bool ok, const WithDrawResponse* answer) {
+        [callBack = std::move(callBack), answered = std::move(answered)](bool ok, const WithDrawResponse* answer) {
+            if (answered) answered(ok);
             if (!ok) {
                 if (callBack) callBack(false);
                 return;
             }
-            ++HttpOK;
             WithdrawalData::BigmySuccessAndIn.clear();
             if (!answer->GetUserWithdrawResp) return;
             double applied = 0;
@@ -434,14 +459,20 @@ void HttpWithdrawal::SetUserActivityDay(std::int32_t day) {
 }
 
 void HttpWithdrawal::GetUserActivityDay(std::int32_t) {
+    RequestActivityDays([](bool ok) {
+        if (ok) ++HttpOK;
+    });
+}
+
+void HttpWithdrawal::RequestActivityDays(std::function<void(bool)> answered) {
     ActivityModel request;
     request.user_id = WithdrawalData::GetUserId();
     request.app_id = AppId();
     zp::Ref<HttpWithdrawal> self(this);
     POST<ActivityDays>(URL_GETACTIVITY, zp::json::ToJsonText(request),
-                       [self](bool ok, const ActivityDays* answer) {
+                       [self, answered = std::move(answered)](bool ok, const ActivityDays* answer) {
+                           if (answered) answered(ok);
                            if (!ok) return;
-                           ++HttpOK;
                            const int count = self ? ++self->m_activityCount : 0;
                            LogUtil::Error("获取连续活跃天数", std::to_string(count));
                            WithdrawalData::ActivityDayNumber = answer->days;
@@ -496,8 +527,30 @@ std::chrono::milliseconds HttpWithdrawal::RetryDelay(int failedAttempts) {
     return std::min(std::chrono::milliseconds(1000) * (1 << doublings), std::chrono::milliseconds(30'000));
 }
 
+const char* HttpWithdrawal::StepName(StartUpStep step) {
+    switch (step) {
+    case StartUpStep::Login: return "login";
+    case StartUpStep::Config: return "config";
+    case StartUpStep::History: return "history";
+    case StartUpStep::ActivityDays: return "activity days";
+    case StartUpStep::DayTask: return "daytask";
+    case StartUpStep::TierTable: return "tier table";
+    }
+    return "?";
+}
+
+bool HttpWithdrawal::StartUpComplete() const {
+    return std::all_of(m_steps.begin(), m_steps.end(), [](const StepState& s) { return s.counted; });
+}
+
+bool HttpWithdrawal::StartUpWaitsForRetry() const {
+    return m_sequenceRetryPending ||
+           std::any_of(m_steps.begin(), m_steps.end(), [](const StepState& s) { return s.retryPending; });
+}
+
 void HttpWithdrawal::StartUpSequence() {
     if (m_startUpDone) return;
+    m_sequenceRetryPending = false;
     ++m_startUpAttempts;
     StartUpTime();
 }
@@ -522,20 +575,24 @@ void HttpWithdrawal::StartUpLogin() {
         },
         [self] {
             if (self) self->RetryStartUp("the guest login");
+        },
+        [self] {
+            if (self) self->CountOnce(StartUpStep::Login);
         });
 }
 
 void HttpWithdrawal::StartUpFollowUps() {
+    if (m_startUpDone) return;
     m_startUpDone = true;
     m_failedStartUps = 0;
-    getConfig();
+    SendStep(StartUpStep::Config);
     GetIpinfo();
-    getCash(nullptr);
-    GetUserActivityDay(0);
+    SendStep(StartUpStep::History);
+    SendStep(StartUpStep::ActivityDays);
     SetUserActivityDay(-1);
     LogUtil::Error("老接口的天数-》", "-1");
-    GetNeeBeeConfig(nullptr);
-    GetUserConfig();
+    SendStep(StartUpStep::DayTask);
+    SendStep(StartUpStep::TierTable);
 }
 
 void HttpWithdrawal::RetryStartUp(const char* what) {
@@ -543,7 +600,75 @@ void HttpWithdrawal::RetryStartUp(const char* what) {
     const std::chrono::milliseconds delay = RetryDelay(m_failedStartUps);
     zp::Log::Warning(std::string("HttpWithdrawal: ") + what + " failed; the start-up tries again in " +
                      std::to_string(delay.count()) + " ms");
+    m_sequenceRetryPending = true;
     Invoke("RetryStartUp", static_cast<float>(delay.count()) / 1000.0f, [this] { StartUpSequence(); });
+}
+
+void HttpWithdrawal::CountOnce(StartUpStep step) {
+    StepState& state = m_steps[static_cast<std::size_t>(step)];
+    // However many answers come for one request (a late one after its retry went out), the
+    // loading screen hears of it once.
+    if (state.counted) return;
+    state.counted = true;
+    ++HttpOK;
+}
+
+void HttpWithdrawal::SendStep(StartUpStep step) {
+    StepState& state = m_steps[static_cast<std::size_t>(step)];
+    if (state.counted || state.inFlight) return;
+    state.inFlight = true;
+    state.retryPending = false;
+    zp::Ref<HttpWithdrawal> self(this);
+    auto answered = [self, step](bool ok) {
+        if (self) self->StepAnswered(step, ok);
+    };
+    switch (step) {
+    case StartUpStep::Login:
+        // The login belongs to the sequence (server time first); it is never sent alone.
+        state.inFlight = false;
+        break;
+    case StartUpStep::Config: RequestConfig(answered); break;
+    case StartUpStep::History: RequestHistory(nullptr, answered); break;
+    case StartUpStep::ActivityDays: RequestActivityDays(answered); break;
+    case StartUpStep::DayTask: RequestDayTask(nullptr, answered); break;
+    case StartUpStep::TierTable: RequestTierTable(answered); break;
+    }
+}
+
+void HttpWithdrawal::StepAnswered(StartUpStep step, bool ok) {
+    StepState& state = m_steps[static_cast<std::size_t>(step)];
+    state.inFlight = false;
+    if (ok) {
+        state.failures = 0;
+        CountOnce(step);
+        return;
+    }
+    if (state.counted || state.retryPending) return;
+    ++state.failures;
+    const std::chrono::milliseconds delay = RetryDelay(state.failures);
+    zp::Log::Warning(std::string("HttpWithdrawal: the start-up's ") + StepName(step) +
+                     " request failed; it is sent again in " + std::to_string(delay.count()) + " ms");
+    state.retryPending = true;
+    Invoke(std::string("RetryStartUp.") + StepName(step), static_cast<float>(delay.count()) / 1000.0f,
+           [this, step] { SendStep(step); });
+}
+
+void HttpWithdrawal::RetryNow() {
+    if (!m_startUpDone) {
+        if (!m_sequenceRetryPending) return;
+        CancelInvoke("RetryStartUp");
+        m_failedStartUps = 0;
+        StartUpSequence();
+        return;
+    }
+    for (std::size_t i = 0; i < m_steps.size(); ++i) {
+        StepState& state = m_steps[i];
+        if (!state.retryPending) continue;
+        const auto step = static_cast<StartUpStep>(i);
+        CancelInvoke(std::string("RetryStartUp.") + StepName(step));
+        state.failures = 0;
+        SendStep(step);
+    }
 }
 
 void RegisterHttpWithdrawalComponent() {

@@ -15,7 +15,9 @@
 #include "platform/core/Object.h"
 #include "platform/net/HttpTypes.h"
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,7 +43,8 @@ public:
     static constexpr const char* URL_GET_USER_DATA = "en/get/userdata";
     static constexpr const char* URL_RESET_USER = "en/reset/user";
 
-    // Start-up answers received so far; the loading screen waits for 6.
+    // Start-up answers received so far (each counted start-up request once, however often it
+    // was sent); the loading screen waits for 6.
     static inline int HttpOK = 0;
 
     // The region of the last IP lookup; absent until it answers.
@@ -129,12 +132,26 @@ public:
     bool isRemoteAreas() const;
 
     // --- start-up ---
+    // The start-up's counted requests: each raises HttpOK once, however often it is sent.
+    enum class StartUpStep { Login, Config, History, ActivityDays, DayTask, TierTable };
+    static constexpr std::size_t kStartUpSteps = 6;
+
     // Server time, then the guest login, then the follow-ups. A failed server time or login
-    // is tried again after a delay that doubles from 1 s up to 30 s.
+    // starts the sequence again after a delay that doubles from 1 s up to 30 s; a failed
+    // counted follow-up (configuration, history, active days, daily tasks, tier table) is
+    // sent again alone, with its own such delay, until it is answered.
     void StartUpSequence();
-    // Attempts the start-up has made so far (1 once it began).
+    // Sends at once whatever of the start-up waits for its next try (the loading screen's
+    // "Btn_Play"); the delays start again from 1 s. Requests on their way are left alone.
+    void RetryNow();
+    // Whether every counted start-up request has been answered.
+    bool StartUpComplete() const;
+    // Whether a failed part of the start-up waits for its next try.
+    bool StartUpWaitsForRetry() const;
+    // Attempts the start-up sequence has made so far (1 once it began).
     int StartUpAttempts() const { return m_startUpAttempts; }
     static std::chrono::milliseconds RetryDelay(int failedAttempts);
+    static const char* StepName(StartUpStep step);
 
     // The one-decimal key of a tier amount ("0.3", "100.0").
     static std::string TierKey(double money);
@@ -153,20 +170,40 @@ private:
     static bool CheckStatus(const zp::net::HttpResponse& response);
     static void LogDecrypted(const std::string& path, const std::string& plainText);
 
+    // The counted operations, each telling `answered` first whether its answer came.
+    void RequestConfig(std::function<void(bool)> answered);
+    void RequestHistory(std::function<void(bool)> callBack, std::function<void(bool)> answered);
+    void RequestActivityDays(std::function<void(bool)> answered);
+    void RequestDayTask(std::function<void()> ac, std::function<void(bool)> answered);
+    void RequestTierTable(std::function<void(bool)> answered);
+
     // The start-up steps, each with its own failure path for the retry.
     void StartUpTime();
     void StartUpLogin();
     void StartUpFollowUps();
     void RetryStartUp(const char* what);
+    void SendStep(StartUpStep step);
+    void StepAnswered(StartUpStep step, bool ok);
+    void CountOnce(StartUpStep step);
     void HandleLogin(const LoginModel& model, std::int32_t loginType, const std::optional<std::string>& openid,
-                     const std::function<void(std::int32_t)>& loginBack);
+                     const std::function<void(std::int32_t)>& loginBack, const std::function<void()>& count);
     void SendServertime(std::function<void(std::int64_t)> callback, std::function<void()> onFailure);
+    // `count` raises HttpOK for a successful login.
     void SendLogin(std::int32_t loginType, std::optional<std::string> token, std::optional<std::string> openid,
-                   std::function<void(std::int32_t)> loginBack, std::function<void()> onFailure);
+                   std::function<void(std::int32_t)> loginBack, std::function<void()> onFailure,
+                   std::function<void()> count);
 
+    struct StepState {
+        bool counted = false;       // answered, and counted towards HttpOK
+        bool inFlight = false;      // a request is on its way
+        bool retryPending = false;  // a failed request waits for its next try
+        int failures = 0;           // failures in a row
+    };
+    std::array<StepState, kStartUpSteps> m_steps{};
     int m_startUpAttempts = 0;
     int m_failedStartUps = 0;
     bool m_startUpDone = false;
+    bool m_sequenceRetryPending = false;
     bool m_waitingForConsent = false;
     // Counters of the debug lines.
     int m_userConfigCount = 0;

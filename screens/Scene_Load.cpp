@@ -53,7 +53,7 @@ void Scene_Load::OnClick(zp::Node* node) {
     if (!node) return;
     const std::string& name = node->Name();
     if (name == "Btn_Play") {
-        StartGame();
+        OnPlay();
     } else if (name == "Btn_Policy") {
         zp::OperatingSystem::OpenUrl(Constant::YsxyUrl);
     } else if (name == "Btn_Servic") {
@@ -95,6 +95,8 @@ zp::Routine Scene_Load::LoadRoutine() {
         zp::Slider* slider = m_LoadSliderl.Get();
         const float maximum = slider ? slider->maxValue : kDefaultMaximum;
         if (m_Value < maximum || HttpWithdrawal::HttpOK < kHttpReady) {
+            m_waitingForBackend = m_Value >= maximum;
+            if (!m_waitingForBackend) m_waitStart.reset();
             m_Value += 1;
             if (slider) slider->SetValue(m_Value);
             // The text never passes 99 while the backend is still answering; the jump to
@@ -102,14 +104,43 @@ zp::Routine Scene_Load::LoadRoutine() {
             if (m_Value > 99) m_Value = 99;
             ShowProgress();
             if (m_Value == 99) m_Value = 100;
+            if (m_waitingForBackend) WaitedOneStep();
             co_await zp::WaitForSeconds{kStepSeconds};
         } else {
+            m_waitingForBackend = false;
             ShowProgress();
             FirstLaunchEvents();
             StartGame();
             co_return;
         }
     }
+}
+
+void Scene_Load::WaitedOneStep() {
+    const double now = GetRuntime().Time().unscaledTime;
+    if (!m_waitStart) m_waitStart = now;
+    if (now - *m_waitStart < kLongWaitSeconds) return;
+    zp::Node* tip = mTip.Get();
+    if (!tip || tip->ActiveSelf()) return;
+    // The backend keeps being asked meanwhile; the hint lets the player ask at once.
+    LogUtil::D(kTag, "等待服务器应答过久，显示网络提示");
+    tip->SetActive(true);
+}
+
+void Scene_Load::OnPlay() {
+    if (!m_waitingForBackend) {
+        StartGame();
+        return;
+    }
+    // Still waiting for the start-up answers: without them the board would open with no
+    // account, so "Btn_Play" asks the backend again at once and the bar goes on waiting.
+    if (!NetworkHelper::checkNetwork()) {
+        LogUtil::D(kTag, "仍无网络");
+        return;
+    }
+    if (zp::Node* tip = mTip.Get()) tip->SetActive(false);
+    m_waitStart.reset();
+    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) http->RetryNow();
 }
 
 void Scene_Load::FirstLaunchEvents() {

@@ -1,6 +1,7 @@
 // The loading screen: a bar that climbs one unit every 0.04 s and opens the board once it is
 // full and the backend's start-up answers are in; the first launch's events; the no-network
-// hint with its retry button; links to the two agreement pages.
+// hint with its button "Btn_Play", shown when the network is missing as the bar completes or
+// when the backend keeps the full bar waiting long; links to the two agreement pages.
 #pragma once
 
 #include "platform/core/Object.h"
@@ -8,6 +9,7 @@
 #include "shell/views/SceneBase.h"
 
 #include <any>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ public:
     static constexpr int kHttpReady = 6;
     // Seconds between two steps of the bar.
     static constexpr float kStepSeconds = 0.04f;
+    // Seconds the full bar waits for the backend before the hint and "Btn_Play" show.
+    static constexpr float kLongWaitSeconds = 10.0f;
 
     zp::Ref<zp::Slider> m_LoadSliderl;  // "LoadSlider"
     zp::Ref<zp::Text> m_LoadTip;        // "LoadTip"
@@ -38,6 +42,11 @@ public:
     void InitData();
     // Raises the launch counter and opens the board, or shows the no-network hint.
     void StartGame();
+    // "Btn_Play": starts the game, or while the full bar still waits for the backend, asks
+    // the backend again at once (with a network) and hides the hint.
+    void OnPlay();
+    // Whether the full bar waits for the backend's start-up answers.
+    bool WaitingForBackend() const { return m_waitingForBackend; }
 
     // "努力加载中57%".
     static std::string LoadText(float value);
@@ -46,5 +55,9 @@ private:
     zp::Routine LoadRoutine();
     void ShowProgress();
     void FirstLaunchEvents();
+    // One more step of the full bar waiting; shows the hint once the wait is long.
+    void WaitedOneStep();
     bool m_switched = false;
+    bool m_waitingForBackend = false;
+    std::optional<double> m_waitStart;  // real time the full bar began to wait
 };

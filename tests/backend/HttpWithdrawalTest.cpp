@@ -535,4 +535,99 @@ TEST_F(HttpWithdrawalTest, TheStartUpWaitsForTheConsentAndRunsOnTheAnswer) {
     EXPECT_EQ(attribution->CustomerUserId(), "5");
 }
 
+// Every counted request of the start-up that fails (an error status, a refused envelope, an
+// answer that does not decode, no answer in time) is sent again after the growing delay until
+// it is answered, and is counted once: the counter ends at 6, never more.
+TEST_F(HttpWithdrawalTest, EachCountedStartUpRequestThatFailsOnceIsSentAgainAndCountsOnce) {
+    const FakeAnswer serverError{500, "", true};
+    const FakeAnswer refused{200, R"({"message":"busy","code":1,"data":null})", false};
+    const FakeAnswer garbled{200, "not base64 at all!", true};
+    struct Case {
+        const char* kind;
+        FakeAnswer failure;
+        bool slow;  // answered after the time limit instead
+    };
+    const Case cases[] = {
+        {"en/user/login", serverError, false},   {"config", serverError, false},
+        {"en/get/userwithdraw", refused, false}, {"en/get/useractivity", garbled, false},
+        {"daytask", serverError, true},          {"tixian_config", refused, false},
+    };
+    zp::Node* previous = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.slow ? " (time-out)" : ""));
+        if (previous) runtime.Destroy(previous);
+        runtime.RunFrame();
+        HttpWithdrawal::HttpOK = 0;
+        if (c.slow) {
+            BuildConfig config = BuildConfig::Current();
+            config.Set(BuildConfig::Key::HttpTotalTimeoutMs, "300");
+            BuildConfig::SetCurrent(config);
+        }
+        StartUpScript script(backend, [c](const std::string& kind, int nth) -> std::optional<FakeAnswer> {
+            if (kind != c.kind || nth != 1) return std::nullopt;
+            if (c.slow) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(900));
+                return std::nullopt;
+            }
+            return c.failure;
+        });
+        HttpWithdrawal& client = Client(true);
+        previous = client.GetNode();
+
+        // The failure comes first; the second try waits a second (60 frames) at the least.
+        ASSERT_TRUE(RunUntil([&] { return script.Count(c.kind) == 1; }));
+        int frames = 0;
+        ASSERT_TRUE(RunUntil([&] {
+            ++frames;
+            return script.Count(c.kind) == 2;
+        }));
+        EXPECT_GE(frames, 55);
+        ASSERT_TRUE(RunUntil([&] { return HttpWithdrawal::HttpOK >= 6; }));
+        EXPECT_TRUE(client.StartUpComplete());
+        for (int i = 0; i < 200; ++i) runtime.RunFrame();
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
+        EXPECT_EQ(script.Count(c.kind), 2);
+        for (const char* other : {"config", "en/get/userwithdraw", "en/get/useractivity", "daytask", "tixian_config"}) {
+            if (std::string(other) != c.kind) {
+                EXPECT_EQ(script.Count(other), 1) << other;
+            }
+        }
+        // A failed login starts the sequence again from the server time.
+        EXPECT_EQ(script.Count("en/get/servertime"), std::string(c.kind) == "en/user/login" ? 2 : 1);
+        EXPECT_EQ(WithdrawalData::myConfigTask.size(), 2u);
+        if (c.slow) UseHosts(backend.BaseUrl(), backend.BaseUrl());
+    }
+}
+
+// The loading screen's "Btn_Play" asks for what waits at once; a request on its way is not
+// sent a second time, and its answer counts once.
+TEST_F(HttpWithdrawalTest, RetryNowSendsWhatWaitsAtOnceAndLeavesRequestsOnTheirWayAlone) {
+    std::atomic<bool> configUp{false};
+    StartUpScript script(backend, [&](const std::string& kind, int) -> std::optional<FakeAnswer> {
+        if (kind == "config" && !configUp) return FakeAnswer{503, "", true};
+        if (kind == "tixian_config") std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return std::nullopt;
+    });
+    HttpWithdrawal& client = Client(true);
+    ASSERT_TRUE(RunUntil([&] { return client.StartUpWaitsForRetry() && script.Count("tixian_config") == 1; }));
+    // The configuration waits a second (60 frames) for its retry; the tier table is still on
+    // its way.
+    configUp = true;
+    client.RetryNow();
+    EXPECT_FALSE(client.StartUpWaitsForRetry());
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        ++frames;
+        return script.Count("config") == 2;
+    }));
+    EXPECT_LT(frames, 55) << "sent at once, not after the delay";
+    ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }));
+    EXPECT_TRUE(Settle());
+    for (int i = 0; i < 120; ++i) runtime.RunFrame();
+    EXPECT_EQ(script.Count("config"), 2);
+    EXPECT_EQ(script.Count("tixian_config"), 1);
+    EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
+}
+
 } // namespace

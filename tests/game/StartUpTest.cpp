@@ -287,5 +287,65 @@ TEST_F(StartUpTest, TheFirstLaunchSendsNothingBeforeTheConsentAndEverythingAfter
     StopGame();
 }
 
+// The board opens whichever counted start-up request fails once: that request is asked again
+// after a second and counted once.
+TEST_F(StartUpTest, ACountedStartUpRequestThatFailsOnceStillOpensTheBoard) {
+    backend_test::FakeBackend scripted(kScriptKey, kScriptIv);
+    for (const char* kind : {"en/user/login", "config", "en/get/userwithdraw", "en/get/useractivity", "daytask",
+                             "tixian_config"}) {
+        SCOPED_TRACE(kind);
+        zp::test::TempFolder own;
+        std::string error;
+        std::optional<BuildConfig> settings = BuildConfig::LoadOrCreate(own / "config.json", &error);
+        ASSERT_TRUE(settings) << error;
+        settings->Set(BuildConfig::Key::AesKey, kScriptKey);
+        settings->Set(BuildConfig::Key::AesIv, kScriptIv);
+        std::ofstream(own / "config.json") << nlohmann::json(settings->Values()).dump(2);
+        const std::string failing = kind;
+        backend_test::StartUpScript script(scripted, [failing](const std::string& k, int nth) {
+            return k == failing && nth == 1 ? std::optional<backend_test::FakeAnswer>({500, "", true}) : std::nullopt;
+        });
+
+        demo::GameOptions options;
+        options.dataDir = own.Path();
+        options.backend = scripted.BaseUrl();
+        game = std::make_unique<demo::Game>(options, err);
+        ASSERT_TRUE(game->Ok()) << err.str();
+        game->Ui().AddInputSource(&feed);
+        game->AcceptConsent();
+        ASSERT_TRUE(RunRealUntil([&] { return Current() == SceneType::Scene_Main; }, 20)) << LoadTip();
+        RunRealUntil([] { return false; }, 1);
+        EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
+        EXPECT_EQ(script.Count(kind), 2);
+        EXPECT_EQ(WithdrawalData::myConfigTask.size(), 2u);
+        StopGame();
+    }
+}
+
+// The backend away so long that the hint shows with its "Btn_Play"; once it is back, the
+// button asks it at once instead of after the next delay of the retry (16 s by then).
+TEST_F(StartUpTest, AfterALongWaitPlayAsksTheReturnedBackendAtOnce) {
+    StartGame(false);
+    zp::devserver::BackendServer* embedded = game->Backend();
+    ASSERT_NE(embedded, nullptr) << err.str();
+    zp::devserver::BackendOptions options = embedded->Options();
+    options.port = embedded->Port();
+    embedded->Stop();
+    game->AcceptConsent();
+    RunSeconds(17);
+    EXPECT_EQ(Current(), SceneType::Scene_Load);
+    zp::Node* play = FindNode("Btn_Play");
+    ASSERT_NE(play, nullptr);
+    EXPECT_TRUE(play->ActiveInHierarchy()) << "the hint shows after a long wait";
+
+    zp::devserver::BackendServer again(options);
+    std::string error;
+    ASSERT_TRUE(again.Start(&error)) << error;
+    Tap(play);
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 3.0f)) << LoadTip();
+    EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
+    StopGame();
+}
+
 } // namespace
 } // namespace gametest

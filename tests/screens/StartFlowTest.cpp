@@ -431,6 +431,37 @@ TEST_F(StartFlowTest, BackendSlowTheTextHoldsAt99UntilTheSixthAnswerThenTheNextS
     EXPECT_EQ(highest, 100);
 }
 
+// The backend keeps the full bar waiting long: the hint and its "Btn_Play" show; the button
+// asks the backend again at once instead of opening a board with no account, and the board
+// opens as soon as the answers are in.
+TEST_F(StartFlowTest, ALongWaitForTheBackendShowsTheHintWhosePlayButtonAsksAgain) {
+    LaunchAgreed();
+    HttpWithdrawal::HttpOK = 5;
+    ASSERT_TRUE(RunUntil([] { return Load() && Load()->WaitingForBackend(); }, kFullLoadFrames + 30));
+    const std::int64_t full = rt->Time().frameCount;
+    ASSERT_TRUE(RunUntil([] { return Load()->mTip->ActiveSelf(); }, 15 * 60));
+    const double waited = static_cast<double>(rt->Time().frameCount - full) / 60.0;
+    EXPECT_GE(waited, Scene_Load::kLongWaitSeconds - 0.1);
+    EXPECT_LE(waited, Scene_Load::kLongWaitSeconds + 0.2);
+    EXPECT_TRUE(Find("Btn_Play")->ActiveInHierarchy());
+    EXPECT_EQ(Tip(), "努力加载中99%");
+
+    // Without a network the hint stays.
+    zp::sdk::NetworkMonitor::Force(false);
+    Tap(Find("Btn_Play"));
+    EXPECT_TRUE(Load()->mTip->ActiveSelf());
+    zp::sdk::NetworkMonitor::Force(true);
+    Tap(Find("Btn_Play"));
+    EXPECT_FALSE(Load()->mTip->ActiveSelf());
+    EXPECT_EQ(Current(), SceneType::Scene_Load) << "no board without the start-up answers";
+    EXPECT_EQ(zp::PlayerPrefs::GetInt("open_", 0), 0) << "no launch to count yet";
+    EXPECT_EQ(Native("sendMsg", "open_time"), 0);
+
+    HttpWithdrawal::HttpOK = 6;
+    ASSERT_TRUE(RunUntil([] { return Current() == SceneType::Scene_Main; }, kFramesPerStep * 2));
+    EXPECT_EQ(zp::PlayerPrefs::GetInt("open_", 0), 1);
+}
+
 // --- first-launch events ---
 
 TEST_F(StartFlowTest, FirstLaunchEventsComeOnceJustBeforeTheBoardAndNotOnTheSecondLaunch) {
