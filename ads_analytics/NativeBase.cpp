@@ -52,6 +52,6 @@ void NativeBase::ShowNative(const std::vector<zp::Node*>& nodes) {
 }
 
 void NativeBase::CloseNative() {
-    LogUtil::Error(kTag, "关闭");
+    LogUtil::D(kTag, "关闭");
     if (AdManager* ads = AdManager::Instance()) ads->removeNativeAd();
 }

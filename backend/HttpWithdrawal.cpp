@@ -155,7 +155,7 @@ bool HttpWithdrawal::CheckStatus(const HttpResponse& response) {
 }
 
 void HttpWithdrawal::LogDecrypted(const std::string& path, const std::string& plainText) {
-    LogUtil::Error("url-->" + path + "-->解密后数据--->", RequestText::RedactTokens(plainText));
+    LogUtil::D("url-->" + path + "-->解密后数据--->", RequestText::RedactForLog(plainText));
 }
 
 // --- operations ---
@@ -219,7 +219,7 @@ void HttpWithdrawal::HandleLogin(const LoginModel& model, std::int32_t loginType
     if (!openid || !openid->empty()) StatisticUtil::sendEvent("weixin_login");
     if (model.money == 0) {
         if (Config* config = Config::Instance()) config->newpeople = true;
-        LogUtil::Error("新人", "");
+        LogUtil::D("新人", "");
     }
     WithdrawalData::SetUserID(model.ID);
     WithdrawalData::SetUserName(model.name);
@@ -228,8 +228,8 @@ void HttpWithdrawal::HandleLogin(const LoginModel& model, std::int32_t loginType
     StatisticUtil::UserSet("new_user_id", model.ID);
     StatisticUtil::login(std::to_string(model.ID));
     AfStatisticUtil::setCustomerUserId(std::to_string(model.ID));
-    if (loginType == 1) LogUtil::Error("微信登陆成功", "");
-    LogUtil::Error("登陆接口", RequestText::RedactTokens(zp::json::ToJsonText(model)));
+    if (loginType == 1) LogUtil::D("微信登陆成功", "");
+    LogUtil::D("登陆接口", RequestText::RedactForLog(zp::json::ToJsonText(model)));
     WithdrawalData::SetUserMoney(static_cast<float>(model.money));
     if (loginBack) loginBack(-1);
     if (count) count();
@@ -296,7 +296,7 @@ void HttpWithdrawal::RequestDayTask(std::function<void()> ac, std::function<void
                          if (answered) answered(ok);
                          if (!ok) return;
                          const int count = self ? ++self->m_neeBeeCount : 0;
-                         LogUtil::Error("neb", std::to_string(count));
+                         LogUtil::D("neb", std::to_string(count));
                          if (auto tasks = ParseValue<EveryTask>("daytask", answer->value)) {
                              WithdrawalData::myTaskday = std::move(*tasks);
                          }
@@ -324,7 +324,7 @@ void HttpWithdrawal::RequestTierTable(std::function<void(bool)> answered) {
                            if (answered) answered(ok);
                            if (!ok) return;
                            const int count = self ? ++self->m_userConfigCount : 0;
-                           LogUtil::Error("userconfig", std::to_string(count));
+                           LogUtil::D("userconfig", std::to_string(count));
                            std::optional<AppConfigInfo> table = ParseValue<AppConfigInfo>("userconfig", answer->value);
                            if (!table) return;
                            for (const Withdrawal& tier : table->data.tixian) {
@@ -373,7 +373,7 @@ void HttpWithdrawal::UpdateUserInfo(float money) {
     request.rv_count = DataManager::getRvCount();
     request.name = "";
     POST<LoginModel>(URL_UPDATEUSERINFO, zp::json::ToJsonText(request), [](bool ok, const LoginModel*) {
-        if (ok) LogUtil::Error("更新数据", "");
+        if (ok) LogUtil::D("更新数据", "");
     });
 }
 
@@ -385,8 +385,9 @@ void HttpWithdrawal::requestCash(float cash, std::int32_t withdrawltype, std::fu
     request.wd_type = withdrawltype;
     request.withdraw_value = cash;
     request.openid = WithdrawalData::openId;
-    LogUtil::Error("上报的数据", std::to_string(request.app_id) + "-" + std::to_string(request.user_id) + "-" +
-                                   std::to_string(withdrawltype) + "-" + Decimal(cash));
+    // The user id stays out of the log, as in the answers.
+    LogUtil::D("上报的数据", std::to_string(request.app_id) + "-" + RequestText::kRedacted + "-" +
+                                std::to_string(withdrawltype) + "-" + Decimal(cash));
     zp::Ref<HttpWithdrawal> self(this);
     POST<UploadWithdrawal>(URL_WITHDRAW, zp::json::ToJsonText(request),
                            [self, callBack = std::move(callBack)](bool ok, const UploadWithdrawal*) {
@@ -429,12 +430,12 @@ void HttpWithdrawal::RequestHistory(std::function<void(bool)> callBack, std::fun
                     applied += entry.withdraw_value;
                     paid += entry.withdraw_value;
                     WithdrawalData::BigmySuccessAndIn.push_back(entry);
-                    LogUtil::Error("大额提现记录", Decimal(entry.withdraw_value));
+                    LogUtil::D("大额提现记录", Decimal(entry.withdraw_value));
                     amounts.push_back(Amount{entry.withdraw_value});
                 } else if (entry.status == 1) {
                     applied += entry.withdraw_value;
                     WithdrawalData::BigmySuccessAndIn.push_back(entry);
-                    LogUtil::Error("大额提现中记录", Decimal(entry.withdraw_value));
+                    LogUtil::D("大额提现中记录", Decimal(entry.withdraw_value));
                 }
             }
             StatisticUtil::UserSetOnce("tixian_apply_number", applied);
@@ -454,7 +455,7 @@ void HttpWithdrawal::SetUserActivityDay(std::int32_t day) {
     POST<ActivityDays>(URL_SETACTIVITY, zp::json::ToJsonText(request), [](bool ok, const ActivityDays* answer) {
         if (!ok) return;
         WithdrawalData::ActivityDayNumber = answer->days;
-        LogUtil::Error("老接口的天数上传给新服务", std::to_string(answer->days));
+        LogUtil::D("老接口的天数上传给新服务", std::to_string(answer->days));
     });
 }
 
@@ -474,7 +475,7 @@ void HttpWithdrawal::RequestActivityDays(std::function<void(bool)> answered) {
                            if (answered) answered(ok);
                            if (!ok) return;
                            const int count = self ? ++self->m_activityCount : 0;
-                           LogUtil::Error("获取连续活跃天数", std::to_string(count));
+                           LogUtil::D("获取连续活跃天数", std::to_string(count));
                            WithdrawalData::ActivityDayNumber = answer->days;
                        });
 }
@@ -504,7 +505,7 @@ void HttpWithdrawal::GetKeyValue(const std::string& key, std::function<void(std:
                          return;
                      }
                      const std::string& value = answer->data->front().data_v;
-                     LogUtil::Error("获取参数--》", value);
+                     LogUtil::D("获取参数--》", value);
                      if (call) call(value);
                  });
 }
@@ -590,7 +591,7 @@ void HttpWithdrawal::StartUpFollowUps() {
     SendStep(StartUpStep::History);
     SendStep(StartUpStep::ActivityDays);
     SetUserActivityDay(-1);
-    LogUtil::Error("老接口的天数-》", "-1");
+    LogUtil::D("老接口的天数-》", "-1");
     SendStep(StartUpStep::DayTask);
     SendStep(StartUpStep::TierTable);
 }

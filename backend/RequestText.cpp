@@ -13,7 +13,16 @@
 
 namespace {
 
-constexpr const char* kRedacted = "***";
+constexpr const char* kRedacted = RequestText::kRedacted;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int left = std::tolower(static_cast<unsigned char>(a[i]));
+        if (left != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
 
 bool IsTokenKey(std::string_view key) {
     constexpr std::string_view suffix = "token";
@@ -25,14 +34,29 @@ bool IsTokenKey(std::string_view key) {
     return true;
 }
 
-void RedactJson(zp::json::Json& value) {
+// What names the player or the device in an answer: the device and advertising ids, the
+// invite code, the WeChat ids and the backend's user id ("ID" of the login record, "uid" of a
+// withdrawal, "user_id" elsewhere).
+bool IsIdentifierKey(std::string_view key) {
+    if (key == "ID") return true;
+    for (std::string_view name : {"device_id", "adid", "imei", "invite_code", "openid", "unionid", "user_id", "uid"}) {
+        if (EqualsIgnoringCase(key, name)) return true;
+    }
+    return false;
+}
+
+using KeyTest = bool (*)(std::string_view);
+
+bool IsLogSecretKey(std::string_view key) { return IsTokenKey(key) || IsIdentifierKey(key); }
+
+void RedactJson(zp::json::Json& value, KeyTest secret) {
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (IsTokenKey(it.key())) it.value() = kRedacted;
-            else RedactJson(it.value());
+            if (secret(it.key())) it.value() = kRedacted;
+            else RedactJson(it.value(), secret);
         }
     } else if (value.is_array()) {
-        for (auto& element : value) RedactJson(element);
+        for (auto& element : value) RedactJson(element, secret);
     }
 }
 
@@ -70,8 +94,8 @@ std::size_t ValueEnd(std::string_view text, std::size_t start) {
     return i;
 }
 
-// For text that is not JSON: every quoted key ending in "token" followed by ":" loses its value.
-std::string RedactLoose(std::string_view text) {
+// For text that is not JSON: every quoted key that `secret` names, followed by ":", loses its value.
+std::string RedactLoose(std::string_view text, KeyTest secret) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -84,7 +108,7 @@ std::string RedactLoose(std::string_view text) {
         const std::string_view quoted = text.substr(i, end - i);
         out += quoted;
         i = end;
-        if (quoted.size() < 2 || quoted.back() != '"' || !IsTokenKey(quoted.substr(1, quoted.size() - 2))) continue;
+        if (quoted.size() < 2 || quoted.back() != '"' || !secret(quoted.substr(1, quoted.size() - 2))) continue;
         std::size_t j = i;
         while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
         if (j >= text.size() || text[j] != ':') continue;
@@ -139,14 +163,22 @@ std::vector<zp::net::HttpHeader> RequestText::Headers(std::string_view iv, std::
     return headers;
 }
 
-std::string RequestText::RedactTokens(std::string_view text) {
+namespace {
+
+std::string Redact(std::string_view text, KeyTest secret) {
     zp::json::Json json;
     if (zp::json::ParseJsonText(text, json)) {
-        RedactJson(json);
+        RedactJson(json, secret);
         return zp::json::WriteJsonText(json);
     }
-    return RedactLoose(text);
+    return RedactLoose(text, secret);
 }
+
+} // namespace
+
+std::string RequestText::RedactTokens(std::string_view text) { return Redact(text, &IsTokenKey); }
+
+std::string RequestText::RedactForLog(std::string_view text) { return Redact(text, &IsLogSecretKey); }
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The texts a backend request is built from: the keyed query, the URL escape of its Base64
-// form, the header list, and the token redaction applied before an answer is logged.
+// form, the header list, and the redaction applied before an answer is logged.
 #pragma once
 
 #include "platform/net/HttpTypes.h"
@@ -10,6 +10,9 @@
 #include <vector>
 
 struct RequestText {
+    // What a redacted value reads as.
+    static constexpr const char* kRedacted = "***";
+
     // "key={0}&app_ver={1}&app_id={2}", numbers in decimal; nothing inside is escaped
     // because the whole text is encrypted afterwards.
     static std::string KeyedQuery(std::string_view key, std::int32_t versionCode, std::int32_t appId);
@@ -32,4 +35,8 @@ struct RequestText {
     // "thirdparty_token", "access_token", ...) replaced by "***", at any depth. Valid JSON is
     // rewritten compactly; text that does not parse is scanned for such keys as it stands.
     static std::string RedactTokens(std::string_view text);
+    // RedactTokens, and the values that name the player or the device left out as well:
+    // "device_id", "adid", "imei", "invite_code", "openid", "unionid", "user_id", "uid" (any
+    // case) and the login record's "ID". What the backend client logs of an answer.
+    static std::string RedactForLog(std::string_view text);
 };

@@ -598,7 +598,7 @@ TEST_F(AdManagerTest, NativeBasePlacesTheAdUnderItsMarkerAndLiftsTheGivenNodes) 
     EXPECT_TRUE(ads->IsNativeShown(kNative));
 
     base->CloseNative();
-    EXPECT_TRUE(logs.Contains(zp::LogLevel::Error, "NativeBase>>>>关闭"));
+    EXPECT_TRUE(logs.Contains(zp::LogLevel::Log, "NativeBase>>>>关闭"));
     EXPECT_FALSE(ads->IsNativeShown(kNative));
     EXPECT_FALSE(manager->mNativeAd->mNativeAdView.has_value());
 }

@@ -266,16 +266,21 @@ TEST_F(HttpWithdrawalTest, ARequestThatIsNeverAnsweredEndsAsOneFailureAtTheTimeL
     EXPECT_FALSE(calls.success);
 }
 
-TEST_F(HttpWithdrawalTest, APostWithoutCallbackStillDecryptsAndLogsTheAnswerWithoutTokens) {
-    backend.AnswerData("en/user/login", R"({"ID":7,"thirdparty_token":"wx-secret-token","money":1.5})");
+TEST_F(HttpWithdrawalTest, APostWithoutCallbackStillDecryptsAndLogsTheAnswerWithoutTokensOrIds) {
+    backend.AnswerData("en/user/login", R"({"ID":7,"thirdparty_token":"wx-secret-token","money":1.5,)"
+                                        R"("device_id":"dev-4711","invite_code":"INV42X","openid":"o-wx-99"})");
     HttpWithdrawal& client = Client();
     client.POST<LoginModel>("en/user/login", std::string("{}"), nullptr);
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(logs.Contains("url-->en/user/login-->解密后数据--->"));
-    EXPECT_TRUE(logs.Contains("\"ID\":7"));
+    // A normal answer is a diagnostic, not an error.
+    EXPECT_TRUE(logs.Contains(zp::LogLevel::Log, "url-->en/user/login-->解密后数据--->"));
+    EXPECT_TRUE(logs.Contains("\"money\":1.5"));
+    EXPECT_TRUE(logs.Contains("\"ID\":\"***\""));
+    EXPECT_EQ(logs.Count(zp::LogLevel::Error), 0);
     for (const zp::LogEntry& entry : logs.Entries()) {
-        EXPECT_EQ(entry.message.find("wx-secret-token"), std::string::npos) << entry.message;
-        EXPECT_EQ(entry.message.find(kPayloadKey), std::string::npos) << entry.message;
+        for (const char* secret : {"wx-secret-token", kPayloadKey, "dev-4711", "INV42X", "o-wx-99"}) {
+            EXPECT_EQ(entry.message.find(secret), std::string::npos) << entry.message;
+        }
     }
 }
 

@@ -76,6 +76,22 @@ TEST(RequestTextTest, RedactionDropsEveryTokenValue) {
     for (const auto& [text, redacted] : cases) EXPECT_EQ(RequestText::RedactTokens(text), redacted) << text;
 }
 
+TEST(RequestTextTest, TheLoggedFormAlsoLeavesOutWhatNamesTheDeviceOrThePlayer) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"code":0,"data":{"ID":7,"name":"n","invite_code":"INV1","device_id":"dev","openid":"o","money":0.5}})",
+         R"({"code":0,"data":{"ID":"***","name":"n","invite_code":"***","device_id":"***","openid":"***","money":0.5}})"},
+        // The withdrawal's own id stays; its user's goes.
+        {R"({"data":{"GetUserWithdrawResp":[{"id":3,"uid":7,"withdraw_value":0.3}],"user_id":7}})",
+         R"({"data":{"GetUserWithdrawResp":[{"id":3,"uid":"***","withdraw_value":0.3}],"user_id":"***"}})"},
+        {R"({"Device_ID":"x","adid":"a","imei":"i","unionid":"u","thirdparty_token":"t","id":1})",
+         R"({"Device_ID":"***","adid":"***","imei":"***","unionid":"***","thirdparty_token":"***","id":1})"},
+        {R"({"device_id":"dev", "invite_code":"INV1"} cut)", R"({"device_id":"***", "invite_code":"***"} cut)"},
+    };
+    for (const auto& [text, redacted] : cases) EXPECT_EQ(RequestText::RedactForLog(text), redacted) << text;
+    // The token redaction alone keeps the ids.
+    EXPECT_EQ(RequestText::RedactTokens(R"({"device_id":"dev","token":"t"})"), R"({"device_id":"dev","token":"***"})");
+}
+
 TEST(RequestTextTest, TimeLimitsComeFromTheSettingsAndFallBackWhenUnusable) {
     struct Case {
         const char* connect;

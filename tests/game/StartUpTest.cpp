@@ -347,5 +347,39 @@ TEST_F(StartUpTest, AfterALongWaitPlayAsksTheReturnedBackendAtOnce) {
     StopGame();
 }
 
+// A healthy start says what it does at debug level only, and no line names the device or the
+// player: the device id and the invite code stay out of every answer that is logged.
+TEST_F(StartUpTest, AHealthyStartLogsNoErrorAndNeitherTheDeviceIdNorTheInviteCode) {
+    zp::LogCapture logs;
+    StartGame(false);
+    game->AcceptConsent();
+    ASSERT_TRUE(RunUntil([&] { return Current() == SceneType::Scene_Main; }, 8.0f)) << LoadTip();
+    RunSeconds(2);
+    const std::vector<zp::LogEntry> entries = logs.Entries();
+    EXPECT_TRUE(logs.Contains(zp::LogLevel::Log, "url-->en/user/login-->解密后数据--->")) << "the diagnostics stay";
+
+    // What the backend knows this device by.
+    const std::string device = WithdrawalData::GerDevicId();
+    ASSERT_FALSE(device.empty());
+    RequestLogin again;
+    again.app_id = SdkData::Current().appID();
+    again.device_id = device;
+    again.country = "cn";
+    std::optional<std::string> invite;
+    HttpWithdrawal::Instance()->POST<LoginModel>(HttpWithdrawal::URL_LOGIN, zp::json::ToJsonText(again),
+                                                 [&](bool ok, const LoginModel* model) {
+                                                     if (ok) invite = model->invite_code;
+                                                 });
+    ASSERT_TRUE(RunUntil([&] { return invite.has_value(); }, 2.0f));
+    ASSERT_FALSE(invite->empty());
+
+    for (const zp::LogEntry& entry : entries) {
+        EXPECT_NE(entry.level, zp::LogLevel::Error) << entry.message;
+        EXPECT_EQ(entry.message.find(device), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find(*invite), std::string::npos) << entry.message;
+    }
+    StopGame();
+}
+
 } // namespace
 } // namespace gametest
