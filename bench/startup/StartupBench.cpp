@@ -43,6 +43,8 @@ bool LaunchUntilReady(const std::filesystem::path& folder) {
     options.dataDir = folder;
     auto game = std::make_unique<demo::Game>(options, err);
     if (!game->Ok()) return false;
+    // The player has agreed: the start-up waits for that on a first launch.
+    game->AcceptConsent();
     // Answers arrive as they come, as in the window.
     zp::net::HttpSystem::Find(game->GetRuntime())->SetSettleEachFrame(false);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
