@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 namespace zp {
@@ -61,7 +63,56 @@ void SyncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+struct Fault {
+    std::atomic<bool> set{false};
+    std::mutex mutex;
+    std::filesystem::path folder;
+    int error = 0;
+};
+
+Fault& Faults() {
+    static Fault fault;
+    return fault;
+}
+
+std::filesystem::path Absolute(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
 } // namespace
+
+void WriteFault::Set(const std::filesystem::path& folder, int error) {
+    Fault& fault = Faults();
+    std::lock_guard lock(fault.mutex);
+    fault.folder = Absolute(folder);
+    fault.error = error != 0 ? error : ENOSPC;
+    fault.set = true;
+}
+
+void WriteFault::Clear() {
+    Fault& fault = Faults();
+    std::lock_guard lock(fault.mutex);
+    fault.set = false;
+    fault.folder.clear();
+}
+
+int WriteFault::For(const std::filesystem::path& path) {
+    Fault& fault = Faults();
+    // Writes of a game that no test is failing pay one atomic load.
+    if (!fault.set.load(std::memory_order_relaxed)) return 0;
+    const std::filesystem::path file = Absolute(path);
+    std::lock_guard lock(fault.mutex);
+    if (!fault.set) return 0;
+    auto inside = file.begin();
+    for (const auto& part : fault.folder) {
+        if (part.empty()) continue;  // the empty last part of a folder written with a final "/"
+        if (inside == file.end() || *inside != part) return 0;
+        ++inside;
+    }
+    return fault.error;
+}
 
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content, WriteDurability durability) {
     auto fail = [&](const std::string& what, int error) {
@@ -89,6 +140,7 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         ::fchmod(fd.Get(), existing.st_mode & 07777);
     }
+    if (const int fault = WriteFault::For(path)) return fail("writing", fault);
     if (!WriteAll(fd.Get(), content)) return fail("writing", errno);
     const bool toDisk = durability == WriteDurability::Disk;
     if (toDisk && ::fsync(fd.Get()) != 0) return fail("flushing", errno);
@@ -111,9 +163,11 @@ FileReplacer::~FileReplacer() {
     ::unlink(m_held.c_str());
 }
 
-bool FileReplacer::Write(std::string_view content, WriteDurability durability) {
-    auto fail = [&](const std::string& what, int error) {
-        Log::Error("FileReplacer: " + what + " for '" + m_path.string() + "' failed: " + ErrnoText(error));
+bool FileReplacer::Write(std::string_view content, WriteDurability durability, std::string* error) {
+    auto fail = [&](const std::string& what, int code) {
+        std::string message = what + " for '" + m_path.string() + "' failed: " + ErrnoText(code);
+        if (error) *error = std::move(message);
+        else Log::Error("FileReplacer: " + message);
         return false;
     };
     if (!m_path.has_filename()) return fail("choosing a file name", EINVAL);
@@ -135,6 +189,7 @@ bool FileReplacer::Write(std::string_view content, WriteDurability durability) {
     if (exists && S_ISREG(existing.st_mode) && (existing.st_mode & 07777) != (spare.st_mode & 07777)) {
         ::fchmod(fd.Get(), existing.st_mode & 07777);
     }
+    if (const int fault = WriteFault::For(m_path)) return fail("writing", fault);
     // Over the old bytes, then cut to length: the blocks the file has are used again.
     std::size_t offset = 0;
     while (offset < content.size()) {
@@ -162,9 +217,9 @@ bool FileReplacer::Write(std::string_view content, WriteDurability durability) {
         held = ::link(m_path.c_str(), m_held.c_str()) == 0;
     }
     if (::rename(m_spare.c_str(), m_path.c_str()) != 0) {
-        const int error = errno;
+        const int code = errno;
         if (held) ::unlink(m_held.c_str());
-        return fail("replacing the file", error);
+        return fail("replacing the file", code);
     }
     if (held) std::swap(m_spare, m_held);
     if (toDisk) SyncFolder(m_path.parent_path().empty() ? std::filesystem::path(".") : m_path.parent_path());

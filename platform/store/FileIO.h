@@ -1,6 +1,7 @@
 // File helpers for the data folder: atomic whole-file saves and tolerant text reading.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,13 +47,28 @@ public:
     FileReplacer& operator=(const FileReplacer&) = delete;
 
     const std::filesystem::path& Path() const { return m_path; }
-    // False, logged, when the file could not be replaced; it then stays as it was.
-    bool Write(std::string_view content, WriteDurability durability);
+    // False when the file could not be replaced; it then stays as it was. The failure is
+    // logged, or only described in `error` when one is given (a caller that retries the
+    // write every frame logs it once itself).
+    bool Write(std::string_view content, WriteDurability durability, std::string* error = nullptr);
 
 private:
     std::filesystem::path m_path;
     std::filesystem::path m_spare;
     std::filesystem::path m_held;
+};
+
+// Test hook of the write path: while a fault is set on a folder, every write of a file in it
+// or below it fails as on a full disk (ENOSPC, or the error given), without touching the
+// file. The writers of this file, the preference store's database and the stand-in services'
+// logs all ask it before they write, so a test can watch the game lose and regain its disk
+// without root or a tiny file system. Any thread may ask.
+class WriteFault {
+public:
+    static void Set(const std::filesystem::path& folder, int error = ENOSPC);
+    static void Clear();
+    // The errno a write of `path` must fail with now; 0 when it may go ahead.
+    static int For(const std::filesystem::path& path);
 };
 
 // Removes the temporary files that AtomicWriteFile calls cut short by a killed process left in

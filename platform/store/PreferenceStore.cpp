@@ -1,9 +1,13 @@
 #include "platform/store/PreferenceStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/FaultCheckingVfs.h"
 #include "platform/store/FileIO.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -124,9 +128,16 @@ public:
     // On failure returns null and fills `failure`; on success `values` holds every row.
     static std::unique_ptr<Connection> Create(const std::string& target, Values& values, Failure& failure) {
         auto connection = std::make_unique<Connection>();
+        // A new store is its owner's alone, whatever the umask: made here as an empty file
+        // (which SQLite takes for a new database), since SQLite would make it readable by
+        // everyone. Its -wal and -shm files get the database's mode from SQLite.
+        if (const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600); fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
         sqlite3* raw = nullptr;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        const int rc = sqlite3_open_v2(target.c_str(), &raw, flags, nullptr);
+        const int rc = sqlite3_open_v2(target.c_str(), &raw, flags, detail::FaultCheckingVfsName());
         connection->m_db.reset(raw);
         if (rc != SQLITE_OK) {
             failure = {raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), false};
@@ -333,6 +344,7 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& p
     CommitLocked(false, true);
     m_connection.reset();
     Reset();
+    m_health = WriteHealth{};
     m_path = path;
     OpenResult result;
 
@@ -452,6 +464,7 @@ void PreferenceStore::Close() {
     CommitLocked(false, true);
     m_connection.reset();
     Reset();
+    m_health = WriteHealth{};
     m_status = Status::InMemory;
     m_path.clear();
 }
@@ -499,6 +512,11 @@ PreferenceStore::Counters PreferenceStore::GetCounters() const {
     return m_counters;
 }
 
+PreferenceStore::WriteHealth PreferenceStore::GetWriteHealth() const {
+    std::lock_guard lock(m_mutex);
+    return m_health;
+}
+
 bool PreferenceStore::Commit(bool durable) {
     NoteAccess("commit", {});
     std::lock_guard lock(m_mutex);
@@ -530,21 +548,46 @@ std::optional<std::string> PreferenceStore::CommittedFile(std::string_view name)
 
 namespace {
 
-// Binds and runs a row write; logs and returns false on failure.
+// Binds and runs a row write; false, with `failure` saying why, on failure.
 template <class Bind>
-bool RunRowWrite(sqlite3* db, sqlite3_stmt* stmt, std::string_view key, Bind bind) {
+bool RunRowWrite(sqlite3* db, sqlite3_stmt* stmt, std::string_view key, Bind bind, std::string& failure) {
     StatementUse use(stmt);
     BindText(stmt, 1, key);
     bind(stmt);
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return true;
-    Log::Error("PreferenceStore: writing key '" + std::string(key) + "' failed: " + sqlite3_errmsg(db));
+    failure = "writing key '" + std::string(key) + "' failed: " + sqlite3_errmsg(db);
     return false;
 }
 
 } // namespace
 
+// A disk that is full or gone fails every commit of every frame until it is back: the first
+// failure is logged with its cause, then only counted, and the return is logged once.
 bool PreferenceStore::CommitLocked(bool durable, bool settle) {
+    m_failure.clear();
+    const bool ok = CommitOnce(durable, settle);
+    if (ok) {
+        if (m_health.failing) {
+            Log::Info("PreferenceStore: writing works again; what waited in memory is written (" +
+                      std::to_string(m_health.failedCommits) + " commits failed this session)");
+            m_health.failing = false;
+        }
+        return true;
+    }
+    if (m_failure.empty()) m_failure = "writing failed";
+    ++m_health.failedCommits;
+    m_health.lastError = m_failure;
+    if (!m_health.failing) {
+        Log::Error("PreferenceStore: " + m_failure +
+                   "; the values stay in memory and every commit tries again (failures are not logged again "
+                   "until writing works)");
+    }
+    m_health.failing = true;
+    return false;
+}
+
+bool PreferenceStore::CommitOnce(bool durable, bool settle) {
     if (!m_connection) {
         // In memory: the values are all there is; staged files are still replaced.
         m_pendingKeys.clear();
@@ -552,7 +595,7 @@ bool PreferenceStore::CommitLocked(bool durable, bool settle) {
         return WriteStagedFiles(durable);
     }
     bool journaled = false;
-    for (const auto& [path, staged] : m_staged) journaled = journaled || !staged.journalName.empty();
+    for (const auto& [path, staged] : m_staged) journaled = journaled || (!staged.journalName.empty() && !staged.committed);
     // Marking a written file is no reason for a transaction of its own: it goes with the next
     // one, or the last one before closing. Nor must it reach the disk: a mark lost to a power
     // cut only makes the next Open compare the file with what it already holds.
@@ -561,8 +604,7 @@ bool PreferenceStore::CommitLocked(bool durable, bool settle) {
     if (changes) {
         sqlite3* db = m_connection->Db();
         auto fail = [&](const std::string& what) {
-            Log::Error("PreferenceStore: committing failed (" + what + "): " + sqlite3_errmsg(db) +
-                       "; the changes stay for the next commit");
+            if (m_failure.empty()) m_failure = "committing failed (" + what + "): " + sqlite3_errmsg(db);
             return false;
         };
         // A durable commit syncs the journal as it commits (FULL), and with it every commit
@@ -586,7 +628,7 @@ bool PreferenceStore::CommitLocked(bool durable, bool settle) {
             const std::string& key = *it;
             const auto value = m_values.find(key);
             if (value == m_values.end()) {
-                ok = RunRowWrite(db, m_connection->Remove(), key, [](sqlite3_stmt*) {});
+                ok = RunRowWrite(db, m_connection->Remove(), key, [](sqlite3_stmt*) {}, m_failure);
                 continue;
             }
             const Entry& entry = value->second;
@@ -601,18 +643,18 @@ bool PreferenceStore::CommitLocked(bool durable, bool settle) {
                     break;
                 default: BindText(stmt, 3, entry.text); break;
                 }
-            });
+            }, m_failure);
         }
         // Marks first: a file staged again in this commit is not written yet.
         for (auto it = m_writtenJournal.begin(); ok && it != m_writtenJournal.end(); ++it) {
-            ok = RunRowWrite(db, m_connection->MarkWritten(), *it, [](sqlite3_stmt*) {});
+            ok = RunRowWrite(db, m_connection->MarkWritten(), *it, [](sqlite3_stmt*) {}, m_failure);
         }
         for (auto it = m_staged.begin(); ok && it != m_staged.end(); ++it) {
             const StagedFile& staged = it->second;
-            if (staged.journalName.empty()) continue;
+            if (staged.journalName.empty() || staged.committed) continue;
             ok = RunRowWrite(db, m_connection->Stage(), staged.journalName, [&](sqlite3_stmt* stmt) {
                 sqlite3_bind_blob64(stmt, 2, staged.content.data(), staged.content.size(), SQLITE_TRANSIENT);
-            });
+            }, m_failure);
         }
         if (!ok || Connection::Run(m_connection->CommitStatement()) != SQLITE_OK) {
             const bool result = fail(ok ? "commit" : "write");
@@ -639,28 +681,34 @@ bool PreferenceStore::CommitLocked(bool durable, bool settle) {
             m_unsynced = false;
             ++m_counters.durableCommits;
         } else {
-            Log::Error(std::string("PreferenceStore: flushing to the disk failed: ") + sqlite3_errmsg(m_connection->Db()));
+            m_failure = std::string("flushing to the disk failed: ") + sqlite3_errmsg(m_connection->Db());
             ok = false;
         }
     }
     return WriteStagedFiles(durable) && ok;
 }
 
-// After the commit: each staged file is replaced whole. One that fails is dropped (logged by
-// the write); its committed content stays in the database for the next Open.
+// After the commit: each staged file is replaced whole. One that fails stays staged, its
+// content already committed, and is written again after every later commit until it is (or
+// until a newer content is staged for it); the database has it meanwhile for the next Open.
 bool PreferenceStore::WriteStagedFiles(bool durable) {
     bool ok = true;
-    std::map<std::filesystem::path, StagedFile> staged;
-    staged.swap(m_staged);
-    for (const auto& [path, file] : staged) {
+    for (auto it = m_staged.begin(); it != m_staged.end();) {
+        const std::filesystem::path& path = it->first;
+        StagedFile& file = it->second;
         std::unique_ptr<FileReplacer>& replacer = m_replacers[path];
         if (!replacer) replacer = std::make_unique<FileReplacer>(path);
-        if (!replacer->Write(file.content, durable ? WriteDurability::Disk : WriteDurability::Process)) {
+        std::string why;
+        if (!replacer->Write(file.content, durable ? WriteDurability::Disk : WriteDurability::Process, &why)) {
+            if (m_failure.empty()) m_failure = why;
+            file.committed = true;
             ok = false;
+            ++it;
             continue;
         }
         ++m_counters.filesWritten;
         if (!file.journalName.empty()) m_writtenJournal.insert(file.journalName);
+        it = m_staged.erase(it);
     }
     return ok;
 }

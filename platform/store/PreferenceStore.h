@@ -70,6 +70,16 @@ public:
         bool Persistent() const { return status != Status::InMemory; }
     };
 
+    // How writing has gone since the store opened: the game tells the player when progress
+    // cannot be saved, and when it is saved again.
+    struct WriteHealth {
+        // The last commit failed (a full or read-only disk, a file in the way): what changed
+        // since the last good commit is in memory only, and the next commit tries again.
+        bool failing = false;
+        std::uint64_t failedCommits = 0;  // commits that failed since the store opened
+        std::string lastError;            // why the latest one failed
+    };
+
     // What reached the file so far, for tests and benchmarks.
     struct Counters {
         std::uint64_t commits = 0;         // transactions committed
@@ -104,8 +114,10 @@ public:
     // Writes every change since the last commit, and the content of every staged file, in
     // one transaction; then replaces the staged files. `durable`: the transaction and the
     // files are flushed to the disk before it returns (an fsync), even when nothing else
-    // waited. False, logged, when the transaction or a file failed: what failed to commit
-    // stays pending for the next commit, the values in memory stay as written.
+    // waited. False when the transaction or a file failed: what failed to commit stays
+    // pending for the next commit (a file that failed is written again after it), the values
+    // in memory stay as written. The first failure is logged, later ones only counted (see
+    // GetWriteHealth) until a commit succeeds again, which is logged too.
     bool Commit(bool durable = false);
     // `content` becomes the file's content with the next commit (at once with EachWrite); a
     // later staging of the same file before that replaces it. A file in the store's own
@@ -116,6 +128,7 @@ public:
     // The content last committed for the staged file `name` of the store's folder.
     std::optional<std::string> CommittedFile(std::string_view name) const;
     Counters GetCounters() const;
+    WriteHealth GetWriteHealth() const;
 
     // Writes return true when the value is on its way to the file: committed (EachWrite) or
     // waiting for the next commit (Batched); false when the store is in memory or the commit
@@ -159,6 +172,7 @@ private:
     struct StagedFile {
         std::string content;
         std::string journalName;  // empty: not kept in the database
+        bool committed = false;   // the content is committed; only the file's write failed
     };
 
     // Claims the store for the calling thread on its first use; counts and logs a use from
@@ -170,6 +184,8 @@ private:
     // With the mutex held. `settle`: the last commit before closing, which also records the
     // files written since the last transaction.
     bool CommitLocked(bool durable, bool settle = false);
+    // One attempt, its failure described in m_failure; CommitLocked keeps the health.
+    bool CommitOnce(bool durable, bool settle);
     bool WriteStagedFiles(bool durable);
     void LoadValues();
     void RestoreStagedFiles(OpenResult& result);
@@ -197,6 +213,8 @@ private:
     std::map<std::filesystem::path, std::unique_ptr<FileReplacer>> m_replacers;
     bool m_unsynced = false;  // commits since the last durable one
     Counters m_counters;
+    WriteHealth m_health;
+    std::string m_failure;  // why the commit under way failed
 };
 
 } // namespace zp

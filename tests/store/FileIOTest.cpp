@@ -300,5 +300,44 @@ TEST(FileHelpers, ExistenceAndFolders) {
     EXPECT_EQ(log.Count(LogLevel::Error), 2);
 }
 
+// The test hook of the write path fails every writer of the folder it names (and of the
+// folders inside it) as a full disk does: the old content stays, nothing is left behind, and
+// writes work again once it is cleared. A folder beside it is not touched.
+TEST(WriteFault, FailsTheWritesOfItsFolderUntilCleared) {
+    test::TempFolder temp;
+    std::filesystem::create_directories(temp / "data" / "downloads");
+    std::filesystem::create_directories(temp / "data-other");
+    const auto save = temp / "data" / "Config.txt";
+    const auto nested = temp / "data" / "downloads" / "package";
+    const auto beside = temp / "data-other" / "Config.txt";
+    FileReplacer replacer(save);
+    ASSERT_TRUE(replacer.Write("before", WriteDurability::Process));
+    ASSERT_TRUE(AtomicWriteFile(nested, "before"));
+
+    WriteFault::Set(temp / "data");
+    EXPECT_EQ(WriteFault::For(save), ENOSPC);
+    EXPECT_EQ(WriteFault::For(temp / "data" / ".." / "data" / "x"), ENOSPC);
+    EXPECT_EQ(WriteFault::For(beside), 0) << "a folder whose name begins the same is another folder";
+    {
+        LogCapture log;
+        std::string why;
+        EXPECT_FALSE(replacer.Write("during", WriteDurability::Process, &why));
+        EXPECT_NE(why.find("No space left on device"), std::string::npos) << why;
+        EXPECT_EQ(log.Count(LogLevel::Error), 0) << "a caller that asks for the reason logs it itself";
+        EXPECT_FALSE(AtomicWriteFile(nested, "during"));
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    }
+    EXPECT_TRUE(AtomicWriteFile(beside, "beside"));
+    EXPECT_EQ(test::ReadRaw(save), "before");
+    EXPECT_EQ(test::ReadRaw(nested), "before");
+    EXPECT_EQ(FolderEntries(temp / "data" / "downloads"), std::vector<std::string>{"package"});
+
+    WriteFault::Clear();
+    EXPECT_TRUE(replacer.Write("after", WriteDurability::Process));
+    EXPECT_TRUE(AtomicWriteFile(nested, "after"));
+    EXPECT_EQ(test::ReadRaw(save), "after");
+    EXPECT_EQ(test::ReadRaw(nested), "after");
+}
+
 } // namespace
 } // namespace zp

@@ -2,15 +2,18 @@
 #include "platform/store/PreferenceStore.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/FileIO.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -399,9 +402,9 @@ TEST_F(PreferenceStoreTest, AFileTheCommitHeldButTheRunNeverWroteIsWrittenAtTheN
         store.StageFile(save, "score 12");
         EXPECT_FALSE(store.Commit());
         EXPECT_EQ(CommittedInt(DbPath(), "score"), 12);
-        std::filesystem::remove(save);
-        test::WriteRaw(save, "score 8");
-    }
+    }  // the last commit, as it closes, cannot write the file either
+    std::filesystem::remove(save);
+    test::WriteRaw(save, "score 8");
     {
         LogCapture log;
         PreferenceStore store;
@@ -601,6 +604,92 @@ TEST_F(PreferenceStoreTest, UseFromSeveralThreadsIsSerialised) {
     const int shared = store.GetInt("shared", -1);
     EXPECT_GE(shared, 0);
     EXPECT_LT(shared, kThreads);
+}
+
+// The disk fills up (or turns read-only) while the game plays: SQLite's own writes fail inside
+// the transaction, every commit fails and keeps what it held, the game reads its values from
+// memory all along, and the first commit after the disk is back writes all of it.
+TEST_F(PreferenceStoreTest, CommitsFailWhileTheDiskIsFullAndCatchUpOnceItIsBack) {
+    struct Case {
+        int error;
+        const char* says;
+    };
+    for (const Case c : {Case{ENOSPC, "full"}, Case{EROFS, "I/O error"}}) {
+        SCOPED_TRACE(c.says);
+        test::TempFolder folder;
+        const auto db = folder / "prefs.db";
+        const auto save = folder / "Config.txt";
+        PreferenceStore store;
+        ASSERT_EQ(store.Open(db).status, Status::Opened);
+        store.SetCommitMode(PreferenceStore::CommitMode::Batched);
+        store.SetInt("score", 8);
+        store.StageFile(save, "score 8");
+        ASSERT_TRUE(store.Commit());
+
+        LogCapture log;
+        WriteFault::Set(folder.Path(), c.error);
+        for (int frame = 1; frame <= 3; ++frame) {
+            store.SetInt("score", 8 + frame);
+            store.StageFile(save, "score " + std::to_string(8 + frame));
+            EXPECT_FALSE(store.Commit());
+        }
+        const PreferenceStore::WriteHealth failing = store.GetWriteHealth();
+        EXPECT_TRUE(failing.failing);
+        EXPECT_EQ(failing.failedCommits, 3u);
+        EXPECT_NE(failing.lastError.find(c.says), std::string::npos) << failing.lastError;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << "one line for the trouble, not one per frame";
+        EXPECT_EQ(store.GetInt("score"), 11) << "the game goes on from memory";
+        EXPECT_EQ(CommittedInt(db, "score"), 8);
+        EXPECT_EQ(test::ReadRaw(save), "score 8");
+        EXPECT_TRUE(store.HasPendingChanges());
+
+        WriteFault::Clear();
+        EXPECT_TRUE(store.Commit());
+        EXPECT_FALSE(store.GetWriteHealth().failing);
+        EXPECT_EQ(store.GetWriteHealth().failedCommits, 3u);
+        EXPECT_TRUE(log.Contains(LogLevel::Log, "writing works again"));
+        EXPECT_EQ(CommittedInt(db, "score"), 11);
+        EXPECT_EQ(test::ReadRaw(save), "score 11");
+        EXPECT_EQ(store.CommittedFile("Config.txt"), "score 11");
+        EXPECT_FALSE(store.HasPendingChanges());
+    }
+}
+
+// The commit got through but the file did not (a folder stood in its way): it is written by a
+// later commit with nothing else to do, not only at the next start.
+TEST_F(PreferenceStoreTest, AFileWhoseWriteFailedIsWrittenByALaterCommit) {
+    const auto save = m_folder / "Config.txt";
+    PreferenceStore store;
+    OpenClean(store);
+    store.SetCommitMode(PreferenceStore::CommitMode::Batched);
+    std::filesystem::create_directory(save);
+    store.StageFile(save, "score 12");
+    EXPECT_FALSE(store.Commit());
+    EXPECT_EQ(store.CommittedFile("Config.txt"), "score 12");
+    const auto commits = store.GetCounters().commits;
+    EXPECT_FALSE(store.Commit()) << "still in the way";
+    EXPECT_EQ(store.GetCounters().commits, commits) << "the content is committed once, only the file is tried again";
+
+    std::filesystem::remove(save);
+    EXPECT_TRUE(store.Commit());
+    EXPECT_EQ(test::ReadRaw(save), "score 12");
+    EXPECT_FALSE(store.HasPendingChanges());
+}
+
+// Whatever the umask, the store's files are its owner's alone.
+TEST_F(PreferenceStoreTest, TheStoreFilesArePrivateToTheirOwner) {
+    const mode_t previous = ::umask(0);
+    {
+        PreferenceStore store;
+        OpenClean(store);
+        store.SetInt("k", 1);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(WithSuffix(DbPath(), suffix).c_str(), &info), 0) << suffix;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+    ::umask(previous);
 }
 
 } // namespace
