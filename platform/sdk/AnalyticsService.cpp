@@ -119,7 +119,7 @@ std::shared_ptr<AnalyticsService> AnalyticsService::Current() { return Instance(
 void AnalyticsService::SetCurrent(std::shared_ptr<AnalyticsService> service) { Instance().Set(std::move(service)); }
 
 LocalAnalyticsService::LocalAnalyticsService(Options options)
-    : m_options(std::move(options)), m_log(m_options.dataFolder, kCallsFileName, "Analytics") {
+    : m_options(std::move(options)), m_log(m_options.dataFolder, kCallsFileName, "Analytics", m_options.fileLimitBytes) {
     LoadOrMakeIds();
 }
 

@@ -3,8 +3,8 @@
 // device ids and automatic tracking. Calls may come from any thread.
 //
 // LocalAnalyticsService is the desktop stand-in: it keeps the ids in its own small file in
-// the data folder, appends every call as one JSON line to "analytics.jsonl" there, and keeps
-// the calls in memory for tests to read back.
+// the data folder, appends every call as one JSON line to "analytics.jsonl" there (rotated at
+// a size limit, see JsonLinesLog), and keeps the calls in memory for tests to read back.
 #pragma once
 
 #include "platform/sdk/AnalyticsTypes.h"
@@ -81,6 +81,9 @@ public:
         std::filesystem::path dataFolder;
         // Calls kept in memory; the oldest go first. 0: keep none.
         std::size_t memoryLimit = 10000;
+        // Size at which "analytics.jsonl" is rotated: it becomes "analytics.jsonl.1" (replacing the
+        // older one) and a new file begins. 0: it grows without limit.
+        std::uint64_t fileLimitBytes = JsonLinesLog::kDefaultLimitBytes;
     };
 
     static constexpr const char* kCallsFileName = "analytics.jsonl";

@@ -22,7 +22,7 @@ void AttributionService::SetCurrent(std::shared_ptr<AttributionService> service)
 }
 
 LocalAttributionService::LocalAttributionService(Options options)
-    : m_options(std::move(options)), m_log(m_options.dataFolder, kCallsFileName, "Attribution") {}
+    : m_options(std::move(options)), m_log(m_options.dataFolder, kCallsFileName, "Attribution", m_options.fileLimitBytes) {}
 
 void LocalAttributionService::Record(AttributionCall call) {
     nlohmann::ordered_json line;

@@ -2,7 +2,8 @@
 // customer user id. Calls may come from any thread.
 //
 // LocalAttributionService is the desktop stand-in: every call goes as one JSON line to
-// "attribution.jsonl" in the data folder and stays in memory for tests to read back.
+// "attribution.jsonl" in the data folder (rotated at a size limit, see JsonLinesLog) and stays
+// in memory for tests to read back.
 #pragma once
 
 #include "platform/sdk/AnalyticsTypes.h"
@@ -49,6 +50,9 @@ public:
         std::filesystem::path dataFolder;
         // Calls kept in memory; the oldest go first. 0: keep none.
         std::size_t memoryLimit = 10000;
+        // Size at which "attribution.jsonl" is rotated: it becomes "attribution.jsonl.1" (replacing the
+        // older one) and a new file begins. 0: it grows without limit.
+        std::uint64_t fileLimitBytes = JsonLinesLog::kDefaultLimitBytes;
     };
 
     static constexpr const char* kCallsFileName = "attribution.jsonl";

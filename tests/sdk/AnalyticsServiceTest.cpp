@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -136,6 +139,67 @@ TEST_F(AnalyticsServiceTest, APartialLastLineFromACrashStaysOnItsOwnLine) {
     ASSERT_EQ(lines->size(), 3u);
     EXPECT_EQ((*lines)[1], "{\"seq\":2,\"ca");
     EXPECT_EQ(nlohmann::json::parse((*lines)[2])["event"], "next");
+}
+
+// A long-lived data folder: at the size limit the calls file becomes "analytics.jsonl.1" (the
+// one older file kept) and a new one begins, in this run and the next. Every line stays whole,
+// and what is kept is the newest calls, without a gap.
+TEST_F(AnalyticsServiceTest, TheCallsFileIsRotatedAtItsLimitKeepingOneOlderFile) {
+    constexpr std::uint64_t kLimit = 2000;
+    const auto current = folder / LocalAnalyticsService::kCallsFileName;
+    const auto older = folder / (std::string(LocalAnalyticsService::kCallsFileName) + ".1");
+    for (int run = 0; run < 2; ++run) {
+        LocalAnalyticsService service({.dataFolder = folder.Path(), .fileLimitBytes = kLimit});
+        for (int i = 0; i < 100; ++i) service.Track("event_" + std::to_string(run * 100 + i), {{"n", std::int32_t{i}}});
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"analytics.jsonl", "analytics.jsonl.1", "analytics_ids.json"}));
+    EXPECT_LE(std::filesystem::file_size(current), kLimit);
+    EXPECT_LE(std::filesystem::file_size(older), kLimit);
+    EXPECT_GT(std::filesystem::file_size(older), kLimit / 2);
+
+    std::vector<nlohmann::json> kept = ReadJsonLines(older);
+    for (nlohmann::json& line : ReadJsonLines(current)) kept.push_back(std::move(line));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), 200u) << "the oldest calls went with the file before";
+    EXPECT_EQ(kept.back()["event"], "event_199");
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+        const std::string before = kept[i - 1]["event"], now = kept[i]["event"];
+        EXPECT_EQ(std::stoi(now.substr(6)), std::stoi(before.substr(6)) + 1) << before << " then " << now;
+    }
+}
+
+// The disk fills up: the calls made meanwhile are lost to the file (counted, logged once),
+// those after it is back are written again, each on a line of its own.
+TEST_F(AnalyticsServiceTest, CallsAreWrittenAgainOnceTheDiskIsBack) {
+    LocalAnalyticsService service({.dataFolder = folder.Path()});
+    service.Track("before", {});
+    zp::WriteFault::Set(folder.Path());
+    for (int i = 0; i < 5; ++i) service.Track("during", {});
+    zp::WriteFault::Clear();
+    service.Track("after", {});
+    EXPECT_EQ(logs.Count(zp::LogLevel::Warning), 1) << "one line for the trouble";
+    EXPECT_TRUE(logs.Contains(zp::LogLevel::Log, "5 lines were lost"));
+    std::vector<std::string> events;
+    for (const nlohmann::json& line : ReadJsonLines(service.CallsFile())) events.push_back(line["event"]);
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(service.Events().size(), 7u) << "memory keeps them all";
+}
+
+TEST_F(AnalyticsServiceTest, TheCallsFileIsPrivateWhateverTheUmask) {
+    const mode_t previous = ::umask(0);
+    {
+        LocalAnalyticsService service({.dataFolder = folder.Path()});
+        service.Track("Start", {});
+    }
+    ::umask(previous);
+    for (const char* name : {LocalAnalyticsService::kCallsFileName, LocalAnalyticsService::kIdsFileName}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((folder / name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST_F(AnalyticsServiceTest, WithoutAFolderNothingIsWritten) {

@@ -57,4 +57,27 @@ TEST(AttributionServiceTest, EventsFromManyThreadsAreAllKept) {
     for (const auto& line : *lines) EXPECT_TRUE(nlohmann::json::parse(line, nullptr, false).is_object()) << line;
 }
 
+// "attribution.jsonl" is rotated like the analytics file: one older file, each within the limit.
+TEST(AttributionServiceTest, TheCallsFileIsRotatedAtTheLimitItsOptionsSet) {
+    zp::test::TempFolder folder;
+    constexpr std::uint64_t kLimit = 1500;
+    {
+        LocalAttributionService service({.dataFolder = folder.Path(), .fileLimitBytes = kLimit});
+        for (int i = 0; i < 120; ++i) service.Event("adRVshow_over" + std::to_string(i), {{"i", std::to_string(i)}});
+    }
+    const auto current = folder / LocalAttributionService::kCallsFileName;
+    const auto older = folder / (std::string(LocalAttributionService::kCallsFileName) + ".1");
+    ASSERT_TRUE(std::filesystem::exists(older));
+    EXPECT_FALSE(std::filesystem::exists(folder / (std::string(LocalAttributionService::kCallsFileName) + ".2")));
+    for (const auto& file : {current, older}) {
+        EXPECT_LE(std::filesystem::file_size(file), kLimit) << file;
+        const auto lines = zp::ReadLines(file);
+        ASSERT_TRUE(lines);
+        for (const auto& line : *lines) EXPECT_TRUE(nlohmann::json::parse(line, nullptr, false).is_object()) << line;
+    }
+    const auto last = zp::ReadLines(current);
+    ASSERT_TRUE(last && !last->empty());
+    EXPECT_EQ(nlohmann::json::parse(last->back())["event"], "adRVshow_over119");
+}
+
 } // namespace
