@@ -141,6 +141,10 @@ CreateOutcome CreateExclusive(const fs::path& file, const std::string& content, 
         return CreateOutcome::Failed;
     };
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    if (const int fault = zp::WriteFault::For(file); ok && fault != 0) {
+        errno = fault;
+        ok = false;
+    }
     std::string_view rest = content;
     while (ok && !rest.empty()) {
         const ssize_t written = ::write(fd, rest.data(), rest.size());
@@ -190,6 +194,11 @@ bool AddMissingSecrets(zp::json::Json& json, std::vector<std::string>& added) {
     return true;
 }
 
+// The cipher texts are used as the bytes of an AES-128 key or IV: any other length fails every
+// request the game makes.
+constexpr const char* kSixteenByteKeys[] = {Key::AesKey, Key::AesIv, Key::FallbackKey};
+constexpr std::size_t kCipherBytes = 16;
+
 void WarnIfShared(const fs::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
@@ -198,39 +207,51 @@ void WarnIfShared(const fs::path& file) {
     }
 }
 
-std::optional<BuildConfig> Load(const fs::path& file, std::string* error) {
+using Problem = BuildConfig::Problem;
+
+std::optional<BuildConfig> Fail(std::string* error, Problem* problem, Problem kind, std::string message) {
+    SetError(error, std::move(message));
+    if (problem) *problem = kind;
+    return std::nullopt;
+}
+
+std::optional<BuildConfig> Load(const fs::path& file, std::string* error, Problem* problem) {
     std::optional<std::string> text = zp::ReadTextFile(file);
-    if (!text) {
-        SetError(error, "cannot read the config file " + Quoted(file));
-        return std::nullopt;
-    }
+    if (!text) return Fail(error, problem, Problem::Damaged, "cannot read the config file " + Quoted(file));
     zp::json::Json json;
     if (zp::json::Result parsed = zp::json::ParseJsonText(*text, json); !parsed) {
         // The parser names the position only, never the text found there (it may be a secret).
-        SetError(error, "the config file " + Quoted(file) + " is not valid JSON: " + parsed.error);
-        return std::nullopt;
+        return Fail(error, problem, Problem::Damaged,
+                    "the config file " + Quoted(file) + " is not valid JSON: " + parsed.error);
     }
     if (!json.is_object()) {
-        SetError(error, "the config file " + Quoted(file) + " must hold a JSON object of texts, found " +
-                            zp::json::detail::TypeName(json));
-        return std::nullopt;
+        return Fail(error, problem, Problem::Damaged,
+                    "the config file " + Quoted(file) + " must hold a JSON object of texts, found " +
+                        zp::json::detail::TypeName(json));
     }
     BuildConfig config = BuildConfig::Defaults();
     for (const auto& [key, value] : json.items()) {
         if (!value.is_string()) {
-            SetError(error, "the config file " + Quoted(file) + ": the value of \"" + key + "\" must be a text, found " +
-                                zp::json::detail::TypeName(value));
-            return std::nullopt;
+            return Fail(error, problem, Problem::Damaged,
+                        "the config file " + Quoted(file) + ": the value of \"" + key + "\" must be a text, found " +
+                            zp::json::detail::TypeName(value));
         }
         config.Set(key, value.get<std::string>());
+    }
+    for (const char* key : kSixteenByteKeys) {
+        // Only the length is told: the value is a secret.
+        if (json.contains(key) && json[key].get_ref<const std::string&>().size() != kCipherBytes) {
+            return Fail(error, problem, Problem::Damaged,
+                        "the config file " + Quoted(file) + ": the value of \"" + key + "\" must be " +
+                            std::to_string(kCipherBytes) + " characters long");
+        }
     }
 
     // A hand-written file without a secret gets one, written back so that it stays the same
     // from run to run (an empty key would make every request fail).
     std::vector<std::string> added;
     if (!AddMissingSecrets(json, added)) {
-        SetError(error, "no secure random source to create the missing keys of " + Quoted(file));
-        return std::nullopt;
+        return Fail(error, problem, Problem::NoRandom, "no secure random source to create the missing keys of " + Quoted(file));
     }
     if (!added.empty()) {
         std::string names;
@@ -272,50 +293,91 @@ bool BuildConfig::IsSecret(std::string_view key) {
     return false;
 }
 
-std::optional<BuildConfig> BuildConfig::LoadOrCreate(const fs::path& file, std::string* error) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (ec && status.type() != fs::file_type::not_found) {
-        SetError(error, "cannot look at the config file " + Quoted(file) + ": " + ec.message());
-        return std::nullopt;
-    }
-    if (status.type() != fs::file_type::not_found) {
-        if (status.type() != fs::file_type::regular) {
-            SetError(error, "the config file " + Quoted(file) + " is not a regular file");
-            return std::nullopt;
-        }
-        return Load(file, error);
-    }
+namespace {
 
+// Every default with fresh secrets, in the listed order.
+std::optional<zp::json::Json> FreshJson() {
     zp::json::Json json = zp::json::Json::object();
     for (const DefaultValue& entry : kDefaults) json[entry.key] = entry.value;
     for (const SecretShape& secret : kSecrets) json.erase(secret.key);
     std::vector<std::string> added;
-    if (!AddMissingSecrets(json, added)) {
-        SetError(error, "no secure random source to create the keys of " + Quoted(file));
-        return std::nullopt;
-    }
+    if (!AddMissingSecrets(json, added)) return std::nullopt;
     // Back in the listed order, secrets in their places.
     zp::json::Json ordered = zp::json::Json::object();
     for (const DefaultValue& entry : kDefaults) ordered[entry.key] = json[entry.key];
+    return ordered;
+}
 
-    if (const fs::path folder = file.parent_path(); !folder.empty() && !zp::CreateDirectories(folder)) {
-        SetError(error, "cannot create the folder of the config file " + Quoted(file));
-        return std::nullopt;
+BuildConfig FromJson(const zp::json::Json& json) {
+    BuildConfig config;
+    for (const auto& [key, value] : json.items()) config.Set(key, value.get<std::string>());
+    return config;
+}
+
+} // namespace
+
+std::optional<BuildConfig> BuildConfig::LoadOrCreate(const fs::path& file, std::string* error, Problem* problem) {
+    if (problem) *problem = Problem::None;
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        return Fail(error, problem, Problem::Damaged, "cannot look at the config file " + Quoted(file) + ": " + ec.message());
     }
-    switch (CreateExclusive(file, FileText(ordered), error)) {
+    if (status.type() != fs::file_type::not_found) {
+        if (status.type() != fs::file_type::regular) {
+            return Fail(error, problem, Problem::Damaged, "the config file " + Quoted(file) + " is not a regular file");
+        }
+        return Load(file, error, problem);
+    }
+
+    std::optional<zp::json::Json> fresh = FreshJson();
+    if (!fresh) return Fail(error, problem, Problem::NoRandom, "no secure random source to create the keys of " + Quoted(file));
+    if (const fs::path folder = file.parent_path(); !folder.empty() && !zp::CreateDirectories(folder)) {
+        return Fail(error, problem, Problem::NotCreated, "cannot create the folder of the config file " + Quoted(file));
+    }
+    switch (CreateExclusive(file, FileText(*fresh), error)) {
     case CreateOutcome::Failed:
+        if (problem) *problem = Problem::NotCreated;
         return std::nullopt;
     case CreateOutcome::AlreadyThere:
         // Another program created it meanwhile; its secrets win.
-        return Load(file, error);
+        return Load(file, error, problem);
     case CreateOutcome::Created:
         break;
     }
     zp::Log::Info("BuildConfig: created " + Quoted(file) + " with the default settings and fresh keys");
-    BuildConfig config;
-    for (const auto& [key, value] : ordered.items()) config.Set(key, value.get<std::string>());
-    return config;
+    return FromJson(*fresh);
+}
+
+std::optional<fs::path> BuildConfig::SetAside(const fs::path& file, std::string* error) {
+    std::error_code ec;
+    for (int n = 1; n < 10000; ++n) {
+        fs::path target = file;
+        target += ".damaged-" + std::to_string(n);
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        // No replacing rename: a copy kept earlier (or one another program keeps now) stays.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            zp::Log::Warning("BuildConfig: the damaged config file " + Quoted(file) + " was kept as " + Quoted(target));
+            return target;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == EINVAL || errno == ENOSYS) {
+            fs::rename(file, target, ec);
+            if (!ec) return target;
+            SetError(error, "cannot move the config file " + Quoted(file) + " aside: " + ec.message());
+            return std::nullopt;
+        }
+        SetError(error, "cannot move the config file " + Quoted(file) + " aside: " + ErrnoText(errno));
+        return std::nullopt;
+    }
+    SetError(error, "cannot move the config file " + Quoted(file) + " aside: too many damaged copies");
+    return std::nullopt;
+}
+
+std::optional<BuildConfig> BuildConfig::Fresh() {
+    std::optional<zp::json::Json> fresh = FreshJson();
+    if (!fresh) return std::nullopt;
+    return FromJson(*fresh);
 }
 
 std::string BuildConfig::Text(std::string_view key) const {

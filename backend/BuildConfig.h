@@ -77,13 +77,37 @@ public:
     // Every key with its default value; secrets empty.
     static BuildConfig Defaults();
 
+    // Why LoadOrCreate gave nothing.
+    enum class Problem {
+        None,
+        // The file is there but holds no usable settings: not a readable regular file, not
+        // JSON, not an object of texts, or a cipher key or IV that is not 16 characters long.
+        Damaged,
+        // It was missing and could not be written (a read-only or full disk).
+        NotCreated,
+        // No secure random source for the keys.
+        NoRandom,
+    };
+
     // Reads `file`. A missing file is written with the defaults and fresh random secrets
-    // (atomically) and those are used. A damaged file (not a JSON object of texts) is an
-    // error: nothing is returned and `error` says why; the file is left as it is.
+    // (atomically) and those are used. A damaged file is an error: nothing is returned,
+    // `error` says why (never with a value of the file) and `problem` what kind of failure
+    // it is; the file is left as it is.
     // In a file that is read, keys it lacks take their defaults, keys unknown here are kept,
     // and a secret it lacks altogether is generated and added to the file. The file is
     // created private to its owner; a file others may read is logged as a warning.
-    static std::optional<BuildConfig> LoadOrCreate(const std::filesystem::path& file, std::string* error);
+    static std::optional<BuildConfig> LoadOrCreate(const std::filesystem::path& file, std::string* error,
+                                                   Problem* problem = nullptr);
+
+    // Moves a damaged settings file (or a folder in its place) aside to
+    // "<name>.damaged-<n>", n the first free number, so that fresh settings can be written
+    // while the old ones stay for the player to look at. Its new path, or nothing with
+    // `error` saying why.
+    static std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file, std::string* error);
+
+    // The defaults with fresh random secrets, in memory only: the settings of one run that
+    // cannot write its file. Nothing without a secure random source.
+    static std::optional<BuildConfig> Fresh();
 
     // Whether `key` holds a secret (keys, IV, app secret, SDK keys): never log or show it.
     static bool IsSecret(std::string_view key);

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/json/JsonText.h"
+#include "platform/store/FileIO.h"
 #include "tests/store/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,11 @@ TEST_F(BuildConfigTest, DamagedFileIsAnErrorAndIsLeftAlone) {
         {"number", R"({"aes_key": "S3cr3tS3cr3tS3cr", "version_code": 19})", "\"version_code\" must be a text"},
         {"null", R"({"aes_key": "S3cr3tS3cr3tS3cr", "imei": null})", "\"imei\" must be a text"},
         {"nested", R"({"aes_key": "S3cr3tS3cr3tS3cr", "urls": {"a": "b"}})", "\"urls\" must be a text"},
+        // A cipher key or IV of another length fails every request the game makes.
+        {"short key", R"({"aes_key": "S3cr3tS3cr3t"})", "\"aes_key\" must be 16 characters long"},
+        {"long iv", R"({"aes_iv": "S3cr3tS3cr3tS3cr3"})", "\"aes_iv\" must be 16 characters long"},
+        {"empty fallback", R"({"aes_key": "S3cr3tS3cr3tS3cr", "fallback_key": ""})",
+         "\"fallback_key\" must be 16 characters long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +243,9 @@ TEST_F(BuildConfigTest, DamagedFileIsAnErrorAndIsLeftAlone) {
         WriteRaw(file, c.text);
         zp::LogCapture logs;
         std::string error;
-        EXPECT_FALSE(BuildConfig::LoadOrCreate(file, &error).has_value());
+        BuildConfig::Problem problem = BuildConfig::Problem::None;
+        EXPECT_FALSE(BuildConfig::LoadOrCreate(file, &error, &problem).has_value());
+        EXPECT_EQ(problem, BuildConfig::Problem::Damaged);
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_NE(error.find(file.string()), std::string::npos) << error;
         EXPECT_EQ(error.find("S3cr3t"), std::string::npos) << "the file's content leaked: " << error;
@@ -249,8 +257,56 @@ TEST_F(BuildConfigTest, DamagedFileIsAnErrorAndIsLeftAlone) {
 TEST_F(BuildConfigTest, PathThatIsNotAFileIsAnError) {
     fs::create_directory(m_folder / "folder.json");
     std::string error;
-    EXPECT_FALSE(BuildConfig::LoadOrCreate(m_folder / "folder.json", &error).has_value());
+    BuildConfig::Problem problem = BuildConfig::Problem::None;
+    EXPECT_FALSE(BuildConfig::LoadOrCreate(m_folder / "folder.json", &error, &problem).has_value());
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_EQ(problem, BuildConfig::Problem::Damaged);
+}
+
+// A missing file on a disk that takes no writes is not damage: nothing is there to set aside.
+TEST_F(BuildConfigTest, AFileThatCannotBeWrittenIsNotCreated) {
+    zp::WriteFault::Set(m_folder.Path());
+    std::string error;
+    BuildConfig::Problem problem = BuildConfig::Problem::None;
+    EXPECT_FALSE(BuildConfig::LoadOrCreate(m_folder / "config.json", &error, &problem).has_value());
+    zp::WriteFault::Clear();
+    EXPECT_EQ(problem, BuildConfig::Problem::NotCreated);
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    EXPECT_TRUE(FolderEntries(m_folder.Path()).empty()) << "no file, no temporary file";
+}
+
+// The damaged file goes aside under the next free number, whatever stands there (a folder
+// too), so that fresh settings can take its place and every older copy stays.
+TEST_F(BuildConfigTest, SetAsideKeepsEveryDamagedCopy) {
+    const fs::path file = m_folder / "config.json";
+    WriteRaw(file, "first damage");
+    std::string error;
+    std::optional<fs::path> kept = BuildConfig::SetAside(file, &error);
+    ASSERT_TRUE(kept) << error;
+    EXPECT_EQ(kept->filename(), "config.json.damaged-1");
+    EXPECT_FALSE(fs::exists(file));
+    (void)MustLoad(file);
+    fs::remove(file);
+    fs::create_directory(file);
+    kept = BuildConfig::SetAside(file, &error);
+    ASSERT_TRUE(kept) << error;
+    EXPECT_EQ(kept->filename(), "config.json.damaged-2");
+    EXPECT_TRUE(fs::is_directory(*kept));
+    EXPECT_EQ(ReadRaw(m_folder / "config.json.damaged-1"), "first damage");
+    EXPECT_FALSE(BuildConfig::SetAside(m_folder / "missing.json", &error));
+    EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
+}
+
+TEST_F(BuildConfigTest, FreshSettingsHaveEveryDefaultAndSecretsOfTheirOwn) {
+    const std::optional<BuildConfig> first = BuildConfig::Fresh();
+    const std::optional<BuildConfig> second = BuildConfig::Fresh();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Values().size(), std::size(kAllKeys));
+    EXPECT_EQ(first->Text(Key::ProductName), "Zephyra");
+    for (const SecretRule& rule : kSecretRules) {
+        EXPECT_TRUE(std::regex_match(first->Text(rule.key), std::regex(rule.pattern))) << rule.key;
+        EXPECT_NE(first->Text(rule.key), second->Text(rule.key)) << rule.key;
+    }
 }
 
 TEST_F(BuildConfigTest, UnreadableFileIsAnError) {
