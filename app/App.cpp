@@ -5,6 +5,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Template.h"
+#include "platform/render/MessageBox.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/sdk/OperatingSystem.h"
 #include "platform/ui/ScriptedInput.h"
@@ -96,6 +97,16 @@ void StripNodes(nlohmann::json& node, std::initializer_list<std::string_view> na
     }
 }
 
+// A windowed game that cannot start says why in a message box as well: a player who started
+// it from a desktop has no terminal to read.
+void AlertInWindow(const DemoOptions& options, const std::string& text) {
+    if (options.headless || text.empty()) return;
+    OperatingSystem::SetAlertPresenter(
+        [](const std::string& title, const std::string& message) { return ShowErrorMessageBox(title, message); });
+    OperatingSystem::Alert("Zephyra", "Zephyra cannot start: " + text + ".");
+    OperatingSystem::SetAlertPresenter(nullptr);
+}
+
 int RunGame(const DemoOptions& options, std::ostream& err) {
     GameOptions go;
     go.dataDir = options.dataDir;
@@ -110,7 +121,11 @@ int RunGame(const DemoOptions& options, std::ostream& err) {
     // A watched video runs as long as a real one; nobody watches a headless run.
     go.videoSeconds = options.headless ? 3.0 : 15.0;
     Game game(go, err);
-    if (!game.Ok() || !WindowAsAsked(options, game.Renderer(), err)) return 1;
+    if (!game.Ok()) {
+        AlertInWindow(options, game.Failure());
+        return 1;
+    }
+    if (!WindowAsAsked(options, game.Renderer(), err)) return 1;
     if (!options.headless) OperatingSystem::SetLaunchEnabled(true);
     bool scriptOk = true;
     const ScriptedInput* script = AddScript(options, game.Ui(), scriptOk);
@@ -123,6 +138,12 @@ int RunGame(const DemoOptions& options, std::ostream& err) {
     int status = (Screenshot(options, game.Renderer(), err) && scriptOk) ? 0 : 1;
     if (!options.report.empty() && !WriteReport(options.report, game.Report(), err)) status = 1;
     if (game.Stats() && game.Stats()->escaped != 0) status = 1;
+    // Nobody watched a headless run's toasts: its status says that progress was lost to the disk.
+    if (options.headless && game.SaveFailed()) {
+        err << "zephyra: the game's progress could not always be saved during this run (storage: "
+            << game.StorageState() << "); see the log above\n";
+        status = 1;
+    }
     return status;
 }
 

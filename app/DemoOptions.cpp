@@ -137,9 +137,11 @@ std::string DemoUsage() {
            "  --scene NAME       main (the game, default), demo, gallery, or start (the\n"
            "                     start scene alone)\n"
            "  --data-dir DIR     the folder of the saved board, settings and logs (default:\n"
-           "                     $XDG_DATA_HOME/zephyra or ~/.local/share/zephyra)\n"
+           "                     $XDG_DATA_HOME/zephyra or ~/.local/share/zephyra), private to\n"
+           "                     you; one game at a time: a second one on it is turned away\n"
            "  --config FILE      the build settings (default: config.json in the data folder,\n"
-           "                     written with fresh keys on the first run)\n"
+           "                     written with fresh keys on the first run; with the embedded\n"
+           "                     backend a damaged one is kept as FILE.damaged-N and replaced)\n"
            "  --backend WHERE    embedded (default: a local backend inside the game, kept in\n"
            "                     the data folder) or the address of one, for example\n"
            "                     http://127.0.0.1:8600/ for a running zephyra-backend\n"
@@ -147,7 +149,8 @@ std::string DemoUsage() {
            "                     the bot always do)\n"
            "  --autoplay         a bot plays: it drops balls where merges are likely and\n"
            "                     restarts lost games\n"
-           "  --report FILE      write a JSON summary of the run (scene, score, merges, ...)\n"
+           "  --report FILE      write a JSON summary of the run (scene, score, merges, ...,\n"
+           "                     storage: disk, failing or memory, and saveFailures)\n"
            "  --headless         no window: draw offscreen, only for screenshots\n"
            "  --frames N         frames to run (default: until the window closes; headless 600;\n"
            "                     at most 10000000)\n"
@@ -158,8 +161,10 @@ std::string DemoUsage() {
            "  --screenshot FILE  write the last frame as a PNG\n"
            "  -h, --help         show this text\n"
            "\n"
-           "Exit status: 0 on success, 1 when a ball escaped the walls or a screenshot, script,\n"
-           "report or data folder failed, 2 for a bad command line.\n";
+           "Exit status: 0 on success; 1 when a ball escaped the walls, a screenshot, script or\n"
+           "report failed, the data folder cannot be used or another game has it, the settings\n"
+           "file cannot be used with the backend given, or a headless run could not always\n"
+           "save the game's progress; 2 for a bad command line.\n";
 }
 
 } // namespace demo

@@ -1,5 +1,7 @@
 #include "app/Game.h"
 
+#include "app/PlayerNotices.h"
+
 #include "backend/BackendComponents.h"
 #include "backend/BuildConfig.h"
 #include "backend/HttpWithdrawal.h"
@@ -41,6 +43,7 @@
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiSystem.h"
 
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -96,15 +99,15 @@ private:
 
 } // namespace
 
-Game::Game(const GameOptions& options, std::ostream& err) {
+Game::Game(const GameOptions& options, std::ostream& err) : m_previousUmask(::umask(077)) {
     RegisterGameComponents();
+    if (!OpenSession(options, err)) return;
     // What the backend told an earlier game of this process is not this run's.
     HttpWithdrawal::HttpOK = 0;
     WithdrawalData::BigmySuccessAndIn.clear();
     WithdrawalData::myConfigTask.clear();
     WithdrawalData::ActivityDayNumber = 0;
     WithdrawalData::openId.clear();
-    if (!OpenSession(options, err)) return;
 
     RuntimeOptions ro;
     ro.fixedStep = options.headless || options.fixedStep;
@@ -115,7 +118,12 @@ Game::Game(const GameOptions& options, std::ostream& err) {
     // Stored state changes in memory during a frame and is written once at its end: one
     // commit of the preferences with the record of that moment.
     m_store.SetCommitMode(PreferenceStore::CommitMode::Batched);
-    m_runtime->AddFrameEndListener([] { DataManager::flush(); });
+    m_notices = m_runtime->AddSystem(std::make_unique<PlayerNotices>());
+    if (m_settingsReset) m_notices->Toast(PlayerNotices::kSettingsReset);
+    m_runtime->AddFrameEndListener([this] {
+        DataManager::flush();
+        m_notices->Watch(m_store);
+    });
     // Going to the background saves the board, as quitting does.
     UiSystem::Of(*m_runtime);
     AudioSystem::Options audio;
@@ -143,7 +151,7 @@ Game::Game(const GameOptions& options, std::ostream& err) {
     net::HttpSystem::Install(*m_runtime, http).SetSettleEachFrame(ro.fixedStep && m_backend != nullptr);
 
     if (!Templates::Instantiate("StartScene", nullptr)) {
-        err << "zephyra: the start scene could not be loaded\n";
+        Fail("the start scene could not be loaded", err);
         return;
     }
     m_stats = m_runtime->CreateNode("RunStats")->AddComponent<RunStats>();
@@ -156,6 +164,12 @@ Game::Game(const GameOptions& options, std::ostream& err) {
 }
 
 Game::~Game() {
+    // A game turned away before it took the data folder touched nothing of the process's:
+    // another game may be running on it.
+    if (!m_claimed) {
+        ::umask(static_cast<mode_t>(m_previousUmask));
+        return;
+    }
     // What the last frame changed is written while the board can still say what is on it,
     // and again after the teardown for what that stored; the next game reads the files anew.
     if (m_runtime) DataManager::flush(true);
@@ -171,6 +185,24 @@ Game::~Game() {
     sdk::AnalyticsService::SetCurrent(nullptr);
     sdk::AttributionService::SetCurrent(nullptr);
     sdk::NativeBridge::SetCurrent(nullptr);
+    ::umask(static_cast<mode_t>(m_previousUmask));
+}
+
+bool Game::Fail(std::string message, std::ostream& err) {
+    err << "zephyra: " << message << "\n";
+    m_failure = std::move(message);
+    return false;
+}
+
+const std::vector<std::string>& Game::OwnFilePrefixes() {
+    // The preference store and the save file (with the spares of its writes), the settings,
+    // the embedded backend's database and records, the stand-ins' logs and ids, the lock, and
+    // every damaged copy of them.
+    static const std::vector<std::string> prefixes = {
+        "prefs.db", "Config.txt", ".Config.txt.", "config.json", ".config.json.", "backend", "analytics",
+        "attribution", zp::FolderLock::kFileName,
+    };
+    return prefixes;
 }
 
 UiSystem& Game::Ui() {
@@ -190,10 +222,20 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
     } else {
         m_dataFolder = zp::DataFolder::DefaultPath();
     }
-    if (m_dataFolder.empty() || !zp::DataFolder(m_dataFolder).EnsureExists()) {
-        err << "zephyra: the data folder " << m_dataFolder << " cannot be used\n";
-        return false;
+    const zp::DataFolder folder(m_dataFolder);
+    if (m_dataFolder.empty() || !folder.EnsureExists()) {
+        return Fail("the data folder '" + m_dataFolder.string() + "' cannot be used", err);
     }
+    // Two games on one folder would overwrite each other's saves and settings.
+    const zp::FolderLock::Result lock = m_lock.Acquire(m_dataFolder);
+    if (lock.outcome == zp::FolderLock::Outcome::InUse) {
+        return Fail(lock.message + "; close that game first, or give this one another folder with --data-dir", err);
+    }
+    // A folder nobody can write in cannot be spoilt by two games either.
+    if (lock.outcome == zp::FolderLock::Outcome::Unlockable) err << "zephyra: " << lock.message << "; going on\n";
+    m_claimed = true;
+    // Folders of older runs were readable by everyone.
+    folder.MakePrivate(OwnFilePrefixes());
     // A record another game left in memory is written to its own folder; this one reads the
     // files as a new launch does.
     DataManager::reload();
@@ -201,17 +243,7 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
     // A run killed in the middle of a save leaves its temporary file; nothing writes yet.
     zp::SweepTemporaryFiles(m_dataFolder);
 
-    const std::filesystem::path configFile = options.config.empty() ? m_dataFolder / "config.json" : options.config;
-    std::string error;
-    if (auto config = BuildConfig::LoadOrCreate(configFile, &error)) {
-        BuildConfig::SetCurrent(std::move(*config));
-    } else {
-        // The file stays as it is for the player to mend; this run uses the defaults.
-        err << "zephyra: the settings file " << configFile << " is not usable (" << error
-            << "); running with the default settings\n";
-        BuildConfig::SetCurrent(BuildConfig::Defaults());
-    }
-
+    if (!LoadSettings(options, err)) return false;
     ConnectBackend(options, err);
 
     const auto opened = m_store.Open(m_dataFolder / "prefs.db");
@@ -243,6 +275,53 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
     m_ads = std::make_shared<sdk::LocalAdMediation>(ads);
     sdk::AdMediation::SetCurrent(m_ads);
     return true;
+}
+
+bool Game::LoadSettings(const GameOptions& options, std::ostream& err) {
+    const std::filesystem::path file = options.config.empty() ? m_dataFolder / "config.json" : options.config;
+    const bool embedded = options.backend == "embedded";
+    std::string error;
+    BuildConfig::Problem problem = BuildConfig::Problem::None;
+    std::optional<BuildConfig> config = BuildConfig::LoadOrCreate(file, &error, &problem);
+    if (!config && embedded && problem == BuildConfig::Problem::Damaged) {
+        // The embedded backend takes its keys from these settings: fresh ones serve as well.
+        m_settingsReset = true;
+        std::string moveError;
+        if (std::optional<std::filesystem::path> kept = BuildConfig::SetAside(file, &moveError)) {
+            err << "zephyra: the settings file '" << file.string() << "' was damaged (" << error << "); it was kept as '"
+                << kept->string() << "' and fresh settings were written in its place\n";
+            config = BuildConfig::LoadOrCreate(file, &error, &problem);
+        } else {
+            err << "zephyra: the settings file '" << file.string() << "' is damaged (" << error << ") and " << moveError
+                << "\n";
+            error = moveError;
+            problem = BuildConfig::Problem::NotCreated;
+        }
+    }
+    if (!config && embedded && problem == BuildConfig::Problem::NotCreated) {
+        config = BuildConfig::Fresh();
+        if (config) {
+            err << "zephyra: " << error << "; this run uses fresh settings kept in memory only\n";
+        } else {
+            error = "no secure random source for the keys";
+        }
+    }
+    if (!config) {
+        if (embedded) return Fail("the settings cannot be had: " + error, err);
+        // Another backend was given the keys of this file: fresh ones would fail every request.
+        return Fail(error + ". The backend at " + options.backend +
+                        " needs the keys of these settings: mend the file, or name the right one with --config",
+                    err);
+    }
+    BuildConfig::SetCurrent(std::move(*config));
+    return true;
+}
+
+bool Game::SaveFailed() const { return !m_store.IsPersistent() || m_store.GetWriteHealth().failedCommits > 0; }
+
+std::string Game::StorageState() const {
+    if (!m_store.IsPersistent()) return "memory";
+    return m_store.GetWriteHealth().failing ? "failing" : "disk";
 }
 
 namespace {
@@ -357,6 +436,8 @@ nlohmann::ordered_json Game::Report() {
     report["drops"] = m_bot ? m_bot->Drops() : 0;
     report["restarts"] = stats ? stats->restarts : 0;
     report["boardTaps"] = m_bot ? m_bot->BoardTaps() : 0;
+    report["storage"] = StorageState();
+    report["saveFailures"] = m_store.GetWriteHealth().failedCommits;
     return report;
 }
 

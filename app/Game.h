@@ -7,6 +7,7 @@
 #include "app/RunStats.h"
 
 #include "platform/core/Runtime.h"
+#include "platform/store/DataFolder.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/store/PlayerPrefs.h"
 
@@ -31,6 +32,8 @@ class DesktopNativeBridge;
 } // namespace zp
 
 namespace demo {
+
+class PlayerNotices;
 
 struct GameOptions {
     // The persistent data folder; empty: the user's default one, or a fresh temporary folder
@@ -62,8 +65,20 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // False when the data folder or the start scene could not be set up (reported on err).
+    // False when the game cannot run (reported on err): its data folder cannot be made or is
+    // in use by another game, the settings cannot be used with the backend asked for, or the
+    // start scene could not be loaded.
     bool Ok() const { return m_ok; }
+    // Why the game cannot run, for the player (a message box of a windowed run); empty when Ok.
+    const std::string& Failure() const { return m_failure; }
+
+    // The player's progress could not be saved at some moment of the run: the preference
+    // store kept it in memory only, or a write failed (the game went on from memory and wrote
+    // again once it could).
+    bool SaveFailed() const;
+    // "disk": everything is saved; "failing": the last write failed, what changed since is in
+    // memory only; "memory": no store file could be opened this run.
+    std::string StorageState() const;
 
     zp::Runtime& GetRuntime() { return *m_runtime; }
     zp::UiSystem& Ui();
@@ -96,14 +111,27 @@ public:
     // The --report summary.
     nlohmann::ordered_json Report();
 
+    // Names of the game's files in its data folder (each one the start of a file name).
+    static const std::vector<std::string>& OwnFilePrefixes();
+
 private:
     bool OpenSession(const GameOptions& options, std::ostream& err);
+    // The build settings for the backend in use; false (m_failure says why) when they cannot
+    // be had: with the embedded backend (whose keys are ours) a damaged file is moved aside for
+    // fresh settings, and a file that cannot be written gives fresh keys for this run; another
+    // backend needs the keys of the file it shares with the game.
+    bool LoadSettings(const GameOptions& options, std::ostream& err);
+    bool Fail(std::string message, std::ostream& err);
     // Starts the embedded backend or takes the given address, and points every service
     // address of the settings in use at it.
     void ConnectBackend(const GameOptions& options, std::ostream& err);
 
+    // Every file the game makes is its owner's alone: the run's umask, put back at the end.
+    unsigned m_previousUmask = 0;
     struct TemporaryFolder;
     std::unique_ptr<TemporaryFolder> m_temporary;
+    // Held from the start to the very end, after every writer is gone.
+    zp::FolderLock m_lock;
     std::filesystem::path m_dataFolder;
     zp::PreferenceStore m_store;
     std::unique_ptr<zp::ScopedPlayerPrefs> m_prefs;
@@ -117,6 +145,11 @@ private:
     zp::RenderSystem* m_renderer = nullptr;
     zp::Ref<RunStats> m_stats;
     AutoPlayer* m_bot = nullptr;
+    PlayerNotices* m_notices = nullptr;
+    bool m_settingsReset = false;
+    // The game has the data folder and set up the process's shared services and state.
+    bool m_claimed = false;
+    std::string m_failure;
     bool m_ok = false;
 };
 

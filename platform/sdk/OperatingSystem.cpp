@@ -20,6 +20,7 @@ struct State {
     std::mutex mutex;
     std::vector<OperatingSystem::Call> calls;
     std::atomic<bool> launch{false};
+    OperatingSystem::AlertPresenter presenter;
 };
 
 State& Shared() {
@@ -171,6 +172,33 @@ bool OperatingSystem::OpenUrl(std::string_view url) { return Open("OpenUrl", url
 
 bool OperatingSystem::OpenMail(std::string_view address, std::string_view subject) {
     return Open("OpenMail", address, MailtoUrl(address, subject), "mail client");
+}
+
+bool OperatingSystem::Alert(std::string_view title, std::string_view text) {
+    State& s = Shared();
+    Call call;
+    call.operation = "Alert";
+    call.url = std::string(title);
+    call.text = std::string(text);
+    call.accepted = true;
+    Log::Error(std::string("OperatingSystem: ") + call.url + ": " + call.text);
+    AlertPresenter presenter;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        presenter = s.presenter;
+    }
+    // The presenter waits for the player: no lock is held meanwhile.
+    call.launched = presenter && presenter(call.url, call.text);
+    const bool shown = call.launched;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.calls.push_back(std::move(call));
+    return shown;
+}
+
+void OperatingSystem::SetAlertPresenter(AlertPresenter presenter) {
+    State& s = Shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.presenter = std::move(presenter);
 }
 
 void OperatingSystem::SetLaunchEnabled(bool enabled) { Shared().launch.store(enabled); }

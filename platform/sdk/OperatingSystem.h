@@ -1,9 +1,12 @@
 // The operating system's side of opening addresses: a web page in the browser, a mail to
 // write in the mail client. On the desktop the address goes to xdg-open as a single argument
 // (never through a shell). Launching is off unless the program turns it on, so headless runs
-// and tests only log. Every call is recorded for tests to read.
+// and tests only log. Also the alert that tells the player why the program cannot go on, in
+// a message box of the window system when the program installs one. Every call is recorded
+// for tests to read.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +16,12 @@ namespace zp {
 class OperatingSystem {
 public:
     struct Call {
-        std::string operation;  // "OpenUrl" or "OpenMail"
-        std::string url;        // the address opened (or due to be); a refused one as asked for
-        bool accepted = false;  // an http, https or mailto address fit to open
-        bool launched = false;  // handed to the desktop
+        std::string operation;  // "OpenUrl", "OpenMail" or "Alert"
+        std::string url;        // the address opened (or due to be); a refused one as asked for;
+                                // an alert's title
+        std::string text;       // an alert's message
+        bool accepted = false;  // an http, https or mailto address fit to open; an alert
+        bool launched = false;  // handed to the desktop (an alert: shown in a message box)
     };
 
     // Opens an http, https or mailto address; anything else is refused with a log line.
@@ -26,6 +31,15 @@ public:
     // Opens the mail client on a new mail to `address` with `subject` (both encoded into a
     // mailto address, so neither can add recipients or headers).
     static bool OpenMail(std::string_view address, std::string_view subject);
+
+    // Tells the player of a problem the program ends on (its data folder in use, settings it
+    // cannot use): logged as an error, and shown by the alert presenter when one is installed
+    // (a windowed run installs the window system's message box; it returns once the player
+    // has closed it). Returns whether it was shown.
+    static bool Alert(std::string_view title, std::string_view text);
+    // Shows an alert, returning whether it could; empty: alerts are only logged.
+    using AlertPresenter = std::function<bool(const std::string& title, const std::string& text)>;
+    static void SetAlertPresenter(AlertPresenter presenter);
 
     // Whether addresses are handed to the desktop; off by default.
     static void SetLaunchEnabled(bool enabled);
