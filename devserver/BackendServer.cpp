@@ -1,6 +1,7 @@
 #include "devserver/BackendServer.h"
 
 #include "devserver/BackendService.h"
+#include "devserver/GuardedServer.h"
 #include "devserver/RemoteRecords.h"
 #include "devserver/Storage.h"
 #include "platform/core/Log.h"
@@ -22,7 +23,7 @@ namespace zp::devserver {
 namespace {
 
 constexpr std::size_t kMaxBody = 1024 * 1024;  // a 64 KiB value in Base64 is far below
-constexpr time_t kKeepAliveSeconds = 2;
+constexpr std::chrono::seconds kKeepAlive{2};
 constexpr std::size_t kRequestsPerConnection = 1000;
 constexpr int kMaxThreads = 256;
 constexpr std::int64_t kMaxPayoutDelay = 10LL * 366 * 24 * 3600;
@@ -116,14 +117,6 @@ std::string OptionsProblem(const BackendOptions& options) {
     return {};
 }
 
-bool CarriesUnreadBody(const httplib::Request& request) {
-    const std::string& method = request.method;
-    if (method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI") return false;
-    if (request.has_header("Transfer-Encoding")) return true;
-    const std::string length = request.get_header_value("Content-Length");
-    return !length.empty() && length != "0";
-}
-
 HttpCall ToCall(const httplib::Request& request) {
     HttpCall call;
     call.method = request.method;
@@ -184,23 +177,24 @@ bool BackendServer::Start(std::string* error) {
     }
     impl.service = std::make_unique<BackendService>(options, std::move(*records), *impl.storage);
 
-    std::unique_ptr<httplib::Server> server;
+    // Requests are read within these limits before the library sees them: it bounds neither
+    // a chunked body nor the number of header fields.
+    ConnectionSettings connections;
+    connections.limits.maxBody = kMaxBody;
+    connections.keepAlive = kKeepAlive;
+    connections.requestsPerConnection = kRequestsPerConnection;
     impl.tls = !options.certFile.empty();
-    if (impl.tls) {
-        server = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
-        if (!server->is_valid()) return Fail(error, "cannot load the certificate or its key for HTTPS");
-    } else {
-        server = std::make_unique<httplib::Server>();
-    }
+    std::unique_ptr<httplib::Server> server =
+        MakeGuardedServer(connections, options.certFile.string(), options.keyFile.string());
+    if (!server->is_valid()) return Fail(error, "cannot load the certificate or its key for HTTPS");
     const auto ready = static_cast<std::size_t>(options.threads);
     server->new_task_queue = [ready] { return new ElasticTaskQueue(ready, kMaxThreads); };
-    // Answers are small and written in pieces; without this each waits for a delayed ACK.
+    // Answers are small; without this each would wait for a delayed ACK.
     server->set_tcp_nodelay(true);
     server->set_payload_max_length(kMaxBody);
-    server->set_keep_alive_timeout(kKeepAliveSeconds);
+    // Only for the Keep-Alive header of the answers; the connections keep to `connections`.
+    server->set_keep_alive_timeout(kKeepAlive.count());
     server->set_keep_alive_max_count(kRequestsPerConnection);
-    server->set_read_timeout(5, 0);
-    server->set_write_timeout(5, 0);
     auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
         impl.Handle(request, response);
     };
@@ -212,13 +206,11 @@ bool BackendServer::Start(std::string* error) {
         response.status = 500;
         response.set_content("internal error", "text/plain; charset=utf-8");
     });
-    server->set_pre_routing_handler([&impl](const httplib::Request& request, httplib::Response& response) {
-        // Counted before the answer is written, so a client that has its answer sees it.
+    server->set_pre_routing_handler([&impl](const httplib::Request&, httplib::Response&) {
+        // Counted before the answer is written, so a client that has its answer sees it. (The
+        // "{}" the game's client sends with its GETs was read with the request, so such a
+        // connection stays usable.)
         ++impl.served;
-        // httplib reads no body of a GET, yet the game's client sends "{}" with its GETs:
-        // the unread bytes would garble the next request on a kept-alive connection, so such
-        // a connection ends with this answer.
-        if (CarriesUnreadBody(request)) response.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
