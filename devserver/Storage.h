@@ -1,10 +1,18 @@
 // The backend's SQLite storage: users, withdrawals, active days, the per-user key-value
-// store and the access tokens of the WeChat stand-in. Every call is one transaction and
-// safe from any thread; every value reaches SQLite as a bound parameter.
+// store and the access tokens of the WeChat stand-in. Every call is safe from any thread;
+// every value reaches SQLite as a bound parameter.
+//
+// One connection writes, under a lock, in short transactions; reads go through a small pool
+// of reading connections (WAL lets them run beside the writer), so that requests that only
+// read, or find that nothing would change, never wait for the write lock. Balance updates
+// that arrive together share one commit. A rule that depends on stored state (the balance,
+// earlier withdrawals, the number of keys) is judged inside the transaction that applies it.
+// A database in memory has its one connection.
 #pragma once
 
 #include "platform/store/SqlDatabase.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,9 +98,13 @@ struct WithdrawalResult {
 
 class Storage {
 public:
-    // Opens or creates the database; empty path: in memory. A file that is not a database,
-    // or holds a newer schema, is an error and is left alone.
-    static std::unique_ptr<Storage> Open(const std::filesystem::path& file, std::string* error);
+    // Opens or creates the database; empty path: in memory. A damaged file (not a database,
+    // corrupt, or our tables laid out otherwise) is moved aside with its -wal/-shm files to
+    // "<name>.damaged-<n>" (the first free n; `damagedKeptAs` tells where) and a fresh
+    // database is started, logged. A file that holds a newer schema, or that cannot be
+    // opened or written (rights, a missing disk), is an error and is left alone.
+    static std::unique_ptr<Storage> Open(const std::filesystem::path& file, std::string* error,
+                                         std::filesystem::path* damagedKeptAs = nullptr);
     ~Storage();
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
@@ -108,7 +121,8 @@ public:
                                            const LoginProfile& profile, std::int64_t now);
 
     // Sets the balance, raises the video count (never lowers it), and the version and name
-    // when given. The user as stored afterwards.
+    // when given. The user as stored afterwards. An update that changes nothing writes
+    // nothing (and leaves update_at).
     std::optional<UserRecord> UpdateUser(std::int64_t id, std::int32_t appId, std::int64_t moneyCents,
                                          std::int32_t rvCount, const std::string& appVersion,
                                          const std::string& name, std::int64_t now, StoreStatus* status);
@@ -148,17 +162,62 @@ public:
     std::optional<std::string> TokenOpenid(const std::string& tokenDigest, std::int64_t now);
 
 private:
+    class Reader;
+    // One change of a group commit; false (logged) when it failed. A group with a failed
+    // change is rolled back and made again without it, so a change may run more than once
+    // and must set values rather than add to them.
+    using Change = std::function<bool(SqlDatabase&)>;
+    struct QueuedChange {
+        const Change* change = nullptr;
+        bool ok = false;    // set by whoever ran the group
+        bool done = false;  // under m_groupMutex
+    };
+    // Runs `change` in one transaction with the changes queued meanwhile; true when it was
+    // made and committed.
+    bool WriteInGroup(const Change& change);
+    void RunGroup(const std::vector<QueuedChange*>& group);
+
+    // What an update may change of a user, as this storage last read or wrote it, so that an
+    // update can tell at once that it will have to write. It only chooses the way: what is
+    // written is decided against the stored row.
+    struct SeenUser {
+        std::int64_t moneyCents = 0;
+        std::int32_t rvCount = 0;
+        std::string appVersion;
+        std::string name;
+    };
+    static constexpr std::size_t kMaxLastSeen = 4096;
+    void NoteUser(const UserRecord& user);
+    bool SurelyChanges(std::int64_t id, std::int64_t moneyCents, std::int32_t rvCount, const std::string& appVersion,
+                       const std::string& name);
+
     explicit Storage(std::unique_ptr<SqlDatabase> db);
-    std::optional<UserRecord> LoadUser(std::int64_t id);
-    std::optional<std::vector<WithdrawalRecord>> LoadWithdrawals(std::int64_t userId, std::int32_t wdType);
-    std::optional<int> CountDays(std::int64_t userId);
+    std::optional<UserRecord> LoadUser(SqlDatabase& db, std::int64_t id);
+    std::optional<std::vector<WithdrawalRecord>> LoadWithdrawals(SqlDatabase& db, std::int64_t userId,
+                                                                 std::int32_t wdType);
+    std::optional<int> CountDays(SqlDatabase& db, std::int64_t userId);
     std::optional<std::int64_t> InsertUser(std::int32_t appId, const LoginProfile& profile, const std::string& openid,
                                            const std::string& name, std::int64_t now);
     bool TouchLogin(std::int64_t id, const LoginProfile& profile, std::int64_t now);
     bool Fail(const std::string& what, const std::string& why);
 
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // the writing connection and its transactions
     std::unique_ptr<SqlDatabase> m_db;
+
+    std::mutex m_lastSeenMutex;
+    std::unordered_map<std::int64_t, SeenUser> m_lastSeen;  // by user id
+
+    std::mutex m_groupMutex;
+    std::condition_variable m_groupDone;
+    std::vector<QueuedChange*> m_queuedChanges;
+    bool m_groupRunning = false;
+
+    // Idle reading connections of a database file; Reader takes one or opens another.
+    std::mutex m_readersMutex;
+    std::condition_variable m_readerFreed;
+    std::vector<std::unique_ptr<SqlDatabase>> m_idleReaders;
+    int m_readersOpen = 0;
+    bool m_readersFailed = false;  // none could be opened: reads share the writing one
 };
 
 } // namespace zp::devserver

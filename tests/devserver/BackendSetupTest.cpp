@@ -3,11 +3,14 @@
 #include "tests/devserver/BackendTestSupport.h"
 
 #include "devserver/CommandLine.h"
+#include "platform/core/Log.h"
 #include "platform/store/SqlDatabase.h"
 #include "tests/net/LoopbackServers.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,15 +174,104 @@ TEST_F(BackendSetupTest, DataSurvivesARestartOnTheSameDatabase) {
     EXPECT_EQ(Client().Post("/en/get/userdata", json::WriteJsonText(read)).Data()["data"][0]["data_v"], "v");
 }
 
-TEST_F(BackendSetupTest, ADatabaseFileOfAnotherKindIsAnError) {
-    const auto file = m_folder / "not-a-database.db";
-    WriteRaw(file, std::string(4096, 'x'));
+// A database of ours with a few users in it, closed.
+std::string FilledDatabase(const BackendOptions& base, const std::filesystem::path& file) {
+    BackendOptions options = base;
+    options.databaseFile = file;
+    {
+        BackendServer server(options);
+        std::string error;
+        EXPECT_TRUE(server.Start(&error)) << error;
+        BackendClient client("127.0.0.1", server.Port());
+        for (int i = 0; i < 40; ++i) client.Login("device-" + std::to_string(i) + std::string(200, 'd'));
+    }
+    return ReadRaw(file);
+}
+
+TEST_F(BackendSetupTest, ADamagedDatabaseIsMovedAsideAndAFreshOneStarted) {
+    // Not a database at all; a database whose pages after the first are garbled; our
+    // tables' names laid out otherwise.
+    std::string garbled = FilledDatabase(Options(), m_folder / "filled.db");
+    ASSERT_GT(garbled.size(), 3u * 4096);
+    for (std::size_t i = 4096; i < garbled.size(); ++i) garbled[i] = static_cast<char>(0xA5 ^ (i * 7));
+    std::string foreign;
+    {
+        std::string error;
+        auto db = SqlDatabase::Open(m_folder / "foreign.db", {}, &error);
+        ASSERT_TRUE(db) << error;
+        ASSERT_TRUE(db->Execute("CREATE TABLE users (nickname TEXT); INSERT INTO users VALUES ('x');", &error)) << error;
+    }
+    foreign = ReadRaw(m_folder / "foreign.db");
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"not a database", std::string(4096, 'x')},
+        {"garbled pages", garbled},
+        {"another layout", foreign},
+    };
+    // Each run has a server of its own that is gone before the next, as runs of the game are.
+    auto run = [this](const std::filesystem::path& file, const std::function<void(BackendClient&)>& use) {
+        BackendOptions options = Options();
+        options.databaseFile = file;
+        BackendServer server(options);
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+        BackendClient client("127.0.0.1", server.Port());
+        use(client);
+    };
+    for (const Case& c : cases) {
+        zp::LogCapture log;
+        const auto folder = m_folder / c.what;
+        std::filesystem::create_directories(folder);
+        const auto file = folder / "backend.db";
+        WriteRaw(file, c.content);
+        WriteRaw(folder / "backend.db-wal", "stale journal");
+        WriteRaw(folder / "backend.db-shm", "stale index");
+        run(file, [&](BackendClient& client) {
+            // A fresh database: the device is new to it, and what it is told stays.
+            const Json user = client.Login("device-a");
+            EXPECT_EQ(user["is_register"], 1) << c.what;
+            EXPECT_EQ(client.SetMoney(user["ID"].get<int>(), 3.5).Code(), 0) << c.what;
+        });
+        // (Compared as flags: the contents are binary.)
+        EXPECT_TRUE(ReadRaw(folder / "backend.db.damaged-1") == c.content) << c.what;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "backend.db.damaged-1")) << c.what;
+        // The journals went with it (SQLite itself clears journals it finds no use for beside
+        // a file it could open); none is left to be replayed into the fresh database.
+        EXPECT_EQ(ReadRaw(folder / "backend.db-wal").find("stale"), std::string::npos) << c.what;
+        EXPECT_EQ(ReadRaw(folder / "backend.db-shm").find("stale"), std::string::npos) << c.what;
+
+        run(file, [&](BackendClient& client) { EXPECT_EQ(client.Login("device-a")["money"], 3.5) << c.what; });
+
+        // Damaged once more: the first name that is free.
+        WriteRaw(file, c.content);
+        run(file, [&](BackendClient& client) { EXPECT_EQ(client.Login("device-a")["is_register"], 1) << c.what; });
+        EXPECT_TRUE(ReadRaw(folder / "backend.db.damaged-2") == c.content) << c.what;
+        EXPECT_TRUE(ReadRaw(folder / "backend.db.damaged-1") == c.content) << c.what;
+    }
+    // A file that was never a database keeps its journals beside it, untouched.
+    EXPECT_EQ(ReadRaw(m_folder / "not a database" / "backend.db.damaged-1-wal"), "stale journal");
+    EXPECT_EQ(ReadRaw(m_folder / "not a database" / "backend.db.damaged-1-shm"), "stale index");
+}
+
+TEST_F(BackendSetupTest, ADatabaseOfANewerBackendIsLeftAlone) {
+    const auto file = m_folder / "backend.db";
+    {
+        std::string error;
+        auto db = SqlDatabase::Open(file, {}, &error);
+        ASSERT_TRUE(db) << error;
+        ASSERT_TRUE(db->Execute("PRAGMA user_version = 2", &error)) << error;
+    }
+    const std::string content = ReadRaw(file);
     Options().databaseFile = file;
     BackendServer server(Options());
     std::string error;
     EXPECT_FALSE(server.Start(&error));
-    EXPECT_NE(error.find("not-a-database.db"), std::string::npos) << error;
-    EXPECT_EQ(ReadRaw(file), std::string(4096, 'x'));
+    EXPECT_NE(error.find("newer backend"), std::string::npos) << error;
+    EXPECT_TRUE(ReadRaw(file) == content);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "backend.db.damaged-1"));
 }
 
 TEST(GameConfigTest, ReadsTheBackendSettingsOfTheGamesConfigFile) {
