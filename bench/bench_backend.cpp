@@ -1,10 +1,17 @@
 // Requests per second of the local backend over keep-alive connections, with one and with
-// four client threads, each thread with its own connection:
+// four client threads, each thread with its own connection and its own player:
 //   plain_ip_echo          GET /ip, answered in clear: the HTTP floor.
 //   encrypted_userinfo     POST en/update/userinfo with a real AES-CBC + Base64 body: decrypt,
-//                          parse, check the user, one SQLite write, encrypt the answer.
+//                          parse, read the user, encrypt the answer. The body repeats the
+//                          stored balance, so nothing is written.
+//   encrypted_userinfo_credit
+//                          the same POST with a balance that differs from the one before, as
+//                          after every credit: one SQLite write each (requests that arrive
+//                          together share a commit).
 // The server runs in this process on a loopback port with a database file in a temporary
-// folder. After the runs the two rates and their ratio are printed per thread count.
+// folder. After the runs the rates and their ratios to the plain rate are printed per thread
+// count; with --benchmark_repetitions the figures are the medians of the repetitions, with
+// their lowest and highest.
 #include "devserver/BackendServer.h"
 #include "platform/core/Log.h"
 #include "platform/json/JsonText.h"
@@ -13,14 +20,18 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>  // mkdtemp
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <utility>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,9 +44,16 @@ constexpr const char* kIv = "2718281828459045";
 constexpr int kAppId = 18;
 constexpr int kClientThreads = 4;
 
+// Two balances: the credit benchmark alternates them, so that each update changes the row.
+constexpr std::array<double, 2> kBalances = {12.34, 12.35};
+
+struct Player {
+    std::array<std::string, 2> updates;  // Base64 of the encrypted UpdateUser records, one per balance
+};
+
 struct Shared {
     std::unique_ptr<zp::devserver::BackendServer> server;
-    std::string updateBody;  // Base64 of the encrypted UpdateUser record
+    std::vector<Player> players;  // one per client thread
 };
 
 Shared& State() {
@@ -59,7 +77,34 @@ std::unique_ptr<httplib::Client> NewClient() {
     return client;
 }
 
-// Starts the server and logs a user in; the user's update body is what the POSTs send.
+std::string UpdateBody(const json::Json& userId, double money) {
+    json::Json update = {{"user_id", userId}, {"app_id", kAppId}, {"app_version", "19"},
+                         {"coin", 0},         {"money", money},   {"rv_count", 5}, {"name", ""}};
+    return Encrypt(json::WriteJsonText(update));
+}
+
+// Logs one player in; their update bodies are what the POSTs send.
+bool AddPlayer(const std::string& device) {
+    json::Json login = {{"user_id", 0},     {"app_id", kAppId}, {"platform", 0}, {"token", ""},
+                        {"openid", ""},     {"device_id", device}, {"name", ""}, {"avatar_url", ""},
+                        {"country", "cn"},  {"adid", ""},       {"app_version", "19"}};
+    auto client = NewClient();
+    auto answer = client->Post("/en/user/login", BackendHeaders(), Encrypt(json::WriteJsonText(login)),
+                               "application/json;charset=utf-8");
+    auto cipher = answer ? Crypto::Base64Decode(answer->body) : zp::net::CryptoResult::Failure("no answer");
+    auto plain = cipher ? Crypto::AesCbcDecrypt(*cipher, kKey, kIv) : cipher;
+    json::Json envelope;
+    if (!plain || !json::ParseJsonText(*plain, envelope) || envelope["code"] != 0) {
+        std::cerr << "bench_backend: the login failed\n";
+        return false;
+    }
+    Player player;
+    for (std::size_t i = 0; i < kBalances.size(); ++i) player.updates[i] = UpdateBody(envelope["data"]["ID"], kBalances[i]);
+    State().players.push_back(std::move(player));
+    return true;
+}
+
+// Starts the server and logs in one player per client thread.
 bool SetUp(const std::filesystem::path& folder) {
     zp::devserver::BackendOptions options;
     options.payloadKey = kKey;
@@ -73,22 +118,9 @@ bool SetUp(const std::filesystem::path& folder) {
         std::cerr << "bench_backend: the backend did not start: " << error << "\n";
         return false;
     }
-    json::Json login = {{"user_id", 0},     {"app_id", kAppId}, {"platform", 0}, {"token", ""},
-                        {"openid", ""},     {"device_id", "bench-device"}, {"name", ""}, {"avatar_url", ""},
-                        {"country", "cn"},  {"adid", ""},       {"app_version", "19"}};
-    auto client = NewClient();
-    auto answer = client->Post("/en/user/login", BackendHeaders(), Encrypt(json::WriteJsonText(login)),
-                               "application/json;charset=utf-8");
-    auto cipher = answer ? Crypto::Base64Decode(answer->body) : zp::net::CryptoResult::Failure("no answer");
-    auto plain = cipher ? Crypto::AesCbcDecrypt(*cipher, kKey, kIv) : cipher;
-    json::Json envelope;
-    if (!plain || !json::ParseJsonText(*plain, envelope) || envelope["code"] != 0) {
-        std::cerr << "bench_backend: the login failed\n";
-        return false;
+    for (int i = 0; i < kClientThreads; ++i) {
+        if (!AddPlayer("bench-device-" + std::to_string(i))) return false;
     }
-    json::Json update = {{"user_id", envelope["data"]["ID"]}, {"app_id", kAppId}, {"app_version", "19"},
-                         {"coin", 0}, {"money", 12.34}, {"rv_count", 5}, {"name", ""}};
-    State().updateBody = Encrypt(json::WriteJsonText(update));
     return true;
 }
 
@@ -105,11 +137,13 @@ void plain_ip_echo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void encrypted_userinfo(benchmark::State& state) {
+void PostUpdates(benchmark::State& state, bool changing) {
     auto client = NewClient();
     const httplib::Headers headers = BackendHeaders();
-    const std::string& body = State().updateBody;
+    const Player& player = State().players.at(static_cast<std::size_t>(state.thread_index()));
+    std::size_t turn = 0;
     for (auto _ : state) {
+        const std::string& body = player.updates[changing ? turn++ % player.updates.size() : 0];
         auto result = client->Post("/en/update/userinfo", headers, body, "application/json;charset=utf-8");
         // A refusal is also a 200 with an encrypted envelope; a short body is one.
         if (!result || result->status != 200 || result->body.size() < 64) {
@@ -121,27 +155,84 @@ void encrypted_userinfo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(plain_ip_echo)->Threads(1)->Threads(kClientThreads)->UseRealTime()->MinTime(1.0);
-BENCHMARK(encrypted_userinfo)->Threads(1)->Threads(kClientThreads)->UseRealTime()->MinTime(1.0);
+void encrypted_userinfo(benchmark::State& state) { PostUpdates(state, false); }
+void encrypted_userinfo_credit(benchmark::State& state) { PostUpdates(state, true); }
 
-// Remembers each run's rate while printing as usual.
+BENCHMARK(plain_ip_echo)->Threads(1)->Threads(kClientThreads)->UseRealTime();
+BENCHMARK(encrypted_userinfo)->Threads(1)->Threads(kClientThreads)->UseRealTime();
+BENCHMARK(encrypted_userinfo_credit)->Threads(1)->Threads(kClientThreads)->UseRealTime();
+
+// A benchmark's rate over its repetitions.
+struct Rate {
+    double median = 0;
+    double lowest = 0;
+    double highest = 0;
+    std::size_t repetitions = 0;
+};
+
+// Remembers the rate of every repetition while printing as usual. The aggregates (mean,
+// median, stddev, cv) are figures about the rates, not rates, so they are never taken for
+// one; only when the repetitions themselves are not reported does the median aggregate serve.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end() && !run.error_occurred) {
-                rates[{run.run_name.function_name, run.threads}] = it->second.value;
-            }
+            if (it == run.counters.end() || run.error_occurred) continue;
+            const std::pair<std::string, int> key{run.run_name.function_name, run.threads};
+            if (run.run_type == Run::RT_Iteration) m_repetitions[key].push_back(it->second.value);
+            else if (run.aggregate_name == "median") m_medians[key] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::pair<std::string, int>, double> rates;  // by benchmark and thread count
+
+    Rate Of(const std::string& benchmark, int threads) const {
+        Rate rate;
+        const std::pair<std::string, int> key{benchmark, threads};
+        if (auto it = m_repetitions.find(key); it != m_repetitions.end() && !it->second.empty()) {
+            std::vector<double> values = it->second;
+            std::sort(values.begin(), values.end());
+            const std::size_t n = values.size();
+            rate.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+            rate.lowest = values.front();
+            rate.highest = values.back();
+            rate.repetitions = n;
+        } else if (auto median = m_medians.find(key); median != m_medians.end()) {
+            rate.median = rate.lowest = rate.highest = median->second;
+        }
+        return rate;
+    }
+
+private:
+    std::map<std::pair<std::string, int>, std::vector<double>> m_repetitions;  // by benchmark and thread count
+    std::map<std::pair<std::string, int>, double> m_medians;
 };
+
+void PrintRate(const char* label, const Rate& rate) {
+    std::printf("  %-34s %10.0f requests/s", label, rate.median);
+    if (rate.repetitions > 1) std::printf("  (%zu runs, %.0f to %.0f)", rate.repetitions, rate.lowest, rate.highest);
+    std::printf("\n");
+}
+
+void PrintRatio(const char* label, const Rate& encrypted, const Rate& plain) {
+    if (plain.median > 0 && encrypted.median > 0) std::printf("  %-34s %10.2f\n", label, encrypted.median / plain.median);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A second a run unless the command line says otherwise (a quick check of the report
+    // passes a short time).
+    std::vector<char*> args(argv, argv + argc);
+    std::string minTime = "--benchmark_min_time=1";
+    if (std::none_of(args.begin(), args.end(), [](const char* arg) {
+            return std::string_view(arg).rfind("--benchmark_min_time", 0) == 0;
+        })) {
+        args.insert(args.begin() + 1, minTime.data());
+    }
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zp::Log::SetConsoleLevel(zp::LogLevel::Error);
@@ -157,12 +248,15 @@ int main(int argc, char** argv) {
         RateReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         for (int threads : {1, kClientThreads}) {
-            const double plain = reporter.rates[{"plain_ip_echo", threads}];
-            const double encrypted = reporter.rates[{"encrypted_userinfo", threads}];
+            const Rate plain = reporter.Of("plain_ip_echo", threads);
+            const Rate encrypted = reporter.Of("encrypted_userinfo", threads);
+            const Rate credit = reporter.Of("encrypted_userinfo_credit", threads);
             std::printf("\nlocal backend, %d client thread%s, keep-alive:\n", threads, threads == 1 ? "" : "s");
-            std::printf("  plain GET /ip                 %10.0f requests/s\n", plain);
-            std::printf("  encrypted POST userinfo       %10.0f requests/s\n", encrypted);
-            if (plain > 0 && encrypted > 0) std::printf("  encrypted / plain             %10.2f\n", encrypted / plain);
+            PrintRate("plain GET /ip", plain);
+            PrintRate("encrypted POST userinfo", encrypted);
+            PrintRate("  with a new balance each", credit);
+            PrintRatio("encrypted / plain", encrypted, plain);
+            PrintRatio("  with a new balance each / plain", credit, plain);
         }
         status = 0;
     }
