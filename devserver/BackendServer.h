@@ -1,6 +1,7 @@
 // The local backend as an HTTP(S) server on its own threads: every "en/..." path of the
 // game's client, the tools-service delete path, a public-IP echo and a WeChat OAuth
-// stand-in, over SQLite storage and the remote configuration records.
+// stand-in, over SQLite storage and the remote configuration records. Requests are bounded
+// as GuardedServer says (1 MiB bodies, 64 header fields in 16 KiB).
 #pragma once
 
 #include "devserver/BackendOptions.h"
@@ -23,7 +24,7 @@ public:
     // server does nothing and succeeds.
     bool Start(std::string* error);
     // Stops accepting, finishes the requests under way and joins. Idle keep-alive
-    // connections are dropped within two seconds.
+    // connections are dropped at once (within 50 ms).
     void Stop();
     bool Running() const;
 
