@@ -97,13 +97,39 @@ void StripNodes(nlohmann::json& node, std::initializer_list<std::string_view> na
     }
 }
 
+// `text` in lines of about `width` characters, broken between words (message boxes do not
+// wrap; a word longer than a line, such as a path, keeps a line of its own).
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t line = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t word = end - start;
+        if (line > 0 && line + 1 + word > width) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out.append(text, start, word);
+        line += word;
+        start = end + 1;
+    }
+    return out;
+}
+
 // A windowed game that cannot start says why in a message box as well: a player who started
 // it from a desktop has no terminal to read.
 void AlertInWindow(const DemoOptions& options, const std::string& text) {
     if (options.headless || text.empty()) return;
     OperatingSystem::SetAlertPresenter(
         [](const std::string& title, const std::string& message) { return ShowErrorMessageBox(title, message); });
-    OperatingSystem::Alert("Zephyra", "Zephyra cannot start: " + text + ".");
+    std::string reason = text + ".";
+    if (reason.front() >= 'a' && reason.front() <= 'z') reason.front() = static_cast<char>(reason.front() - 'a' + 'A');
+    OperatingSystem::Alert("Zephyra", "Zephyra cannot start.\n\n" + Wrapped(reason, 64));
     OperatingSystem::SetAlertPresenter(nullptr);
 }
 

@@ -181,7 +181,6 @@ bool OperatingSystem::Alert(std::string_view title, std::string_view text) {
     call.url = std::string(title);
     call.text = std::string(text);
     call.accepted = true;
-    Log::Error(std::string("OperatingSystem: ") + call.url + ": " + call.text);
     AlertPresenter presenter;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -190,6 +189,8 @@ bool OperatingSystem::Alert(std::string_view title, std::string_view text) {
     // The presenter waits for the player: no lock is held meanwhile.
     call.launched = presenter && presenter(call.url, call.text);
     const bool shown = call.launched;
+    if (shown) Log::Info("OperatingSystem: the alert \"" + call.url + "\" was shown");
+    else Log::Error("OperatingSystem: " + call.url + ": " + call.text);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.calls.push_back(std::move(call));
     return shown;
