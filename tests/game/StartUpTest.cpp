@@ -121,12 +121,17 @@ TEST_F(StartUpTest, ASecondLaunchFindsItsBackendUserAgain) {
     StopGame();
 }
 
-TEST_F(StartUpTest, DamagedBackendFilesLeaveTheFilesAloneAndStillOpenTheBoard) {
+// A damaged records file stays for the player to mend and this run serves the built-in
+// records; a damaged database is moved aside like every damaged file of the folder and a fresh
+// one is kept in its place. Either way the board opens.
+TEST_F(StartUpTest, DamagedBackendFilesStillOpenTheBoard) {
     struct Case {
         const char* file;
         const char* text;
+        bool movedAside;
     };
-    for (const Case c : {Case{"backend-records.json", "{ not json"}, Case{"backend.db", "this is no database"}}) {
+    for (const Case c : {Case{"backend-records.json", "{ not json", false}, Case{"backend.db", "this is no database", true}}) {
+        SCOPED_TRACE(c.file);
         zp::test::TempFolder own;
         {
             std::ofstream out(own.Path() / c.file);
@@ -138,16 +143,28 @@ TEST_F(StartUpTest, DamagedBackendFilesLeaveTheFilesAloneAndStillOpenTheBoard) {
         std::ostringstream messages;
         auto run = std::make_unique<demo::Game>(options, messages);
         ASSERT_TRUE(run->Ok()) << messages.str();
-        ASSERT_NE(run->Backend(), nullptr) << c.file << ": " << messages.str();
-        EXPECT_NE(messages.str().find("did not start"), std::string::npos) << messages.str();
+        ASSERT_NE(run->Backend(), nullptr) << messages.str();
         run->AcceptConsent();
         for (int i = 0; i < 400 && Current() != SceneType::Scene_Main; ++i) run->RunFrames(1);
-        EXPECT_EQ(Current(), SceneType::Scene_Main) << c.file;
-        EXPECT_EQ(HttpWithdrawal::HttpOK, 6) << c.file;
+        EXPECT_EQ(Current(), SceneType::Scene_Main);
+        EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
         run.reset();
-        std::ifstream in(own.Path() / c.file);
-        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(kept, c.text) << c.file << " stays for the player to mend";
+        auto read = [](const std::filesystem::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(own.Path())) {
+            if (entry.path().filename().string().rfind(std::string(c.file) + ".damaged-", 0) == 0) aside.push_back(entry.path());
+        }
+        if (c.movedAside) {
+            ASSERT_EQ(aside.size(), 1u) << "the damaged database goes aside";
+            EXPECT_EQ(read(aside.front()), c.text);
+            EXPECT_NE(read(own.Path() / c.file), c.text) << "a fresh database in its place";
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(read(own.Path() / c.file), c.text) << "stays for the player to mend";
+        }
     }
 }
 
