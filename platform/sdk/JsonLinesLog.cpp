@@ -73,7 +73,10 @@ bool JsonLinesLog::OpenFile() {
             ::close(reader);
         }
         if (last != '\n') {
-            Log::Warning(m_service + ": " + m_path.filename().string() + " ended in a partial line; appending after it");
+            // A full disk leaves one at every failed line: told of once, with the failure.
+            if (!m_failing) {
+                Log::Warning(m_service + ": " + m_path.filename().string() + " ended in a partial line; appending after it");
+            }
             if (!WriteLine({})) {
                 CloseFile();
                 return false;

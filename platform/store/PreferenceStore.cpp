@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -345,6 +346,8 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& p
     m_connection.reset();
     Reset();
     m_health = WriteHealth{};
+    m_fullDisk = false;
+    m_checkpointPages = kDefaultCheckpointPages;
     m_path = path;
     OpenResult result;
 
@@ -572,6 +575,9 @@ bool PreferenceStore::CommitLocked(bool durable, bool settle) {
             Log::Info("PreferenceStore: writing works again; what waited in memory is written (" +
                       std::to_string(m_health.failedCommits) + " commits failed this session)");
             m_health.failing = false;
+            // While there is room: a journal that filled the disk would soon fill it again.
+            if (m_fullDisk) ReclaimJournal(false);
+            m_fullDisk = false;
         }
         return true;
     }
@@ -657,8 +663,13 @@ bool PreferenceStore::CommitOnce(bool durable, bool settle) {
             }, m_failure);
         }
         if (!ok || Connection::Run(m_connection->CommitStatement()) != SQLITE_OK) {
+            const bool full = (sqlite3_errcode(db) & 0xff) == SQLITE_FULL;
             const bool result = fail(ok ? "commit" : "write");
             Connection::Run(m_connection->Rollback());
+            if (full) {
+                m_fullDisk = true;
+                ReclaimJournal(true);
+            }
             return result;
         }
         m_pendingKeys.clear();
@@ -686,6 +697,33 @@ bool PreferenceStore::CommitOnce(bool durable, bool settle) {
         }
     }
     return WriteStagedFiles(durable) && ok;
+}
+
+// The journal keeps the room it has taken and, until the next checkpoint, grows into whatever a
+// nearly full disk has left, so that it is often the journal that fills the disk. Copied into
+// the database and cut to nothing, it gives its room back and the next commit writes at its
+// start. The copy needs room for the database pages it adds: on a disk full to the last byte it
+// fails, and is made again with the next failed commit and with the first good one.
+//
+// `filledTheDisk`: the journal's present size is what the disk could not take; one as large
+// would fill it again, so from then on the journal is copied in (SQLite's automatic
+// checkpoint) at half that size.
+void PreferenceStore::ReclaimJournal(bool filledTheDisk) {
+    if (!m_connection) return;
+    sqlite3* db = m_connection->Db();
+    std::error_code ec;
+    const std::uintmax_t journalBytes = std::filesystem::file_size(WithSuffix(m_path, "-wal"), ec);
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK) return;
+    m_unsynced = false;
+    if (!filledTheDisk || ec) return;
+    constexpr std::uintmax_t kPageBytes = 4096;
+    constexpr int kFewestPages = 16;
+    const int pages = static_cast<int>(std::max<std::uintmax_t>(kFewestPages, journalBytes / kPageBytes / 2));
+    if (pages >= m_checkpointPages) return;
+    sqlite3_wal_autocheckpoint(db, pages);
+    m_checkpointPages = pages;
+    Log::Info("PreferenceStore: the journal filled the disk at " + std::to_string(journalBytes / 1024) +
+              " KB; it is copied into the database every " + std::to_string(pages) + " pages from now on");
 }
 
 // After the commit: each staged file is replaced whole. One that fails stays staged, its

@@ -187,6 +187,9 @@ private:
     // One attempt, its failure described in m_failure; CommitLocked keeps the health.
     bool CommitOnce(bool durable, bool settle);
     bool WriteStagedFiles(bool durable);
+    // After a commit failed on a full disk, and at the first good one after it: gives back the
+    // room the journal holds.
+    void ReclaimJournal(bool filledTheDisk);
     void LoadValues();
     void RestoreStagedFiles(OpenResult& result);
     void Reset();
@@ -215,6 +218,10 @@ private:
     Counters m_counters;
     WriteHealth m_health;
     std::string m_failure;  // why the commit under way failed
+    bool m_fullDisk = false;  // a commit of the failures under way met a full disk
+    // SQLite's automatic checkpoint: its default, lowered after the journal filled the disk.
+    static constexpr int kDefaultCheckpointPages = 1000;
+    int m_checkpointPages = kDefaultCheckpointPages;
 };
 
 } // namespace zp
