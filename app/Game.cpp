@@ -353,8 +353,10 @@ void Game::ConnectBackend(const GameOptions& options, std::ostream& err) {
         backend.tierConfigKey = ids.configKey;
         backend.appIds = {ids.RELEASE_APPID, ids.DEBUG_APPID};
         // A damaged records file or database must not keep the game on its loading screen:
-        // the files stay as they are for the player to mend, and this run falls back to the
-        // built-in records, then to a database in memory.
+        // a damaged database is moved aside by the backend itself; a damaged records file
+        // stays for the player to mend and this run serves the built-in records; a database
+        // that cannot be opened at all (a newer backend's, an unreadable one) leaves this
+        // run's data in memory.
         for (int attempt = 0; attempt < 3 && !m_backend; ++attempt) {
             devserver::BackendOptions tried = backend;
             if (attempt >= 1) tried.recordsFile.clear();
