@@ -1,15 +1,17 @@
 // The board's costs, measured on the real game (headless, a temporary data folder with its
 // SQLite preference store and "Config.txt"):
-//   merge_bookkeeping  every read and write of stored state that one merge causes: the merge
-//                      counter, the ball counter of the value applied twice, the points
-//                      (record read, change, write, best score), the score display (three
-//                      record reads), the balance read and the largest-ball check of the
-//                      merge's end (one more record read), and the frame-end write of it all.
-//   save_60_balls      Config::Save of a board of 60 balls (one atomic write of the record).
+//   merge_bookkeeping  every read and write of stored state that one merge causes, on a board
+//                      of 30 balls: the merge counter, the ball counter of the value applied
+//                      twice, the points, the score display, the balance read and the
+//                      largest-ball check, and the frame-end write of it all (one commit with
+//                      the record and its balls).
+//   save_60_balls      Config::Save of a board of 60 balls, written at once and durably (as
+//                      on going to the background).
+//   frame_write_60_balls  a score change on a board of 60 balls written at the frame's end.
 //   bot_game_10000     10,000 frames of the --autoplay bot playing, the whole frame loop
 //                      without drawing; reported as frames per second, with the process's
 //                      peak resident memory at the end.
-// Times are printed in microseconds.
+// Times are wall times in microseconds.
 #include "app/Game.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
@@ -47,12 +49,24 @@ std::unique_ptr<demo::Game> NewGame(bool autoplay) {
     return game;
 }
 
+// Balls held in a grid over the container, so that nothing merges while it is measured.
+void FillBoard(int count) {
+    Config* config = Config::Instance();
+    zp::Node* container = config->SphereParent.Get();
+    for (int i = 0; i < count; ++i) {
+        const float x = -450.0f + static_cast<float>(i % 10) * 100.0f;
+        const float y = -700.0f + static_cast<float>(i / 10) * 100.0f;
+        config->CreateSphere(container, 2 << (i % 6), {x, y}, ClassSphere::Type::nomal);
+    }
+}
+
 void merge_bookkeeping(benchmark::State& state) {
     auto game = NewGame(false);
     if (!game) {
         state.SkipWithError("the game did not start");
         return;
     }
+    FillBoard(30);
     DataManager::setCurrentMoney(1.25f);
     for (auto _ : state) {
         // The value applied twice.
@@ -66,11 +80,12 @@ void merge_bookkeeping(benchmark::State& state) {
         benchmark::DoNotOptimize(DataManager::getCurrentMoney());
         zp::PlayerPrefs::SetInt("SkyCartRed", zp::PlayerPrefs::GetInt("SkyCartRed", 0) + 1);
         benchmark::DoNotOptimize(DataManager::getInfo());
-        // What the frame's end writes of it.
+        // The end of the merge's frame.
         DataManager::flush();
     }
+    state.counters["balls_written"] = static_cast<double>(DataManager::getSphereInfo().size());
 }
-BENCHMARK(merge_bookkeeping)->Unit(benchmark::kMicrosecond);
+BENCHMARK(merge_bookkeeping)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void save_60_balls(benchmark::State& state) {
     auto game = NewGame(false);
@@ -78,17 +93,27 @@ void save_60_balls(benchmark::State& state) {
         state.SkipWithError("the game did not start");
         return;
     }
+    FillBoard(60);
     Config* config = Config::Instance();
-    zp::Node* container = config->SphereParent.Get();
-    for (int i = 0; i < 60; ++i) {
-        const float x = -450.0f + static_cast<float>(i % 10) * 100.0f;
-        const float y = -700.0f + static_cast<float>(i / 10) * 100.0f;
-        config->CreateSphere(container, 2 << (i % 6), {x, y}, ClassSphere::Type::nomal);
-    }
     for (auto _ : state) config->Save();
     state.counters["balls"] = static_cast<double>(DataManager::getSphereInfo().size());
 }
-BENCHMARK(save_60_balls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(save_60_balls)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void frame_write_60_balls(benchmark::State& state) {
+    auto game = NewGame(false);
+    if (!game) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    FillBoard(60);
+    for (auto _ : state) {
+        DataManager::addScore(1);
+        DataManager::flush();
+    }
+    state.counters["balls"] = static_cast<double>(DataManager::getSphereInfo().size());
+}
+BENCHMARK(frame_write_60_balls)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void bot_game_10000(benchmark::State& state) {
     for (auto _ : state) {
