@@ -14,6 +14,7 @@ void PanelBase::OnShowing() {
     AudioMgr::Instance().PlayBGAudios(false, 1);
     // The board's hub lives in the start scene; a panel can open without one (tools, tests).
     if (Config* config = Config::Instance()) config->isWipes.Invoke(false);
+    PanelMgr::GetInstance()->Showing.Invoke(_type);
 }
 
 void PanelBase::OnResetArgs(std::vector<std::any> args) { _panelArgs = std::move(args); }
@@ -33,6 +34,7 @@ void PanelBase::OnHideDone() {
     if (config) config->SetFreeZeAll(false);
     AudioMgr::Instance().PlayBGAudios(true, 1);
     if (config) config->isWipes.Invoke(true);
+    PanelMgr::GetInstance()->HideDone.Invoke(_type);
 }
 
 PanelMgr::PanelShowStyle PanelBase::GetShowStyle() {

@@ -61,6 +61,11 @@ bool PanelMgr::MaskTapCloses(PanelMaskSytle style) {
 }
 
 void PanelMgr::ShowPanel(PanelName panelName, std::vector<std::any> panelArgs) {
+    Requested.Invoke(panelName, panelArgs);
+    Show(panelName, std::move(panelArgs));
+}
+
+void PanelMgr::Show(PanelName panelName, std::vector<std::any> panelArgs) {
     // Panels destroyed behind our back (a scene torn down) must not hold the queue for ever.
     std::erase_if(panels, [](const auto& entry) { return !entry.second; });
 
@@ -137,7 +142,7 @@ void PanelMgr::ShowNextQueued() {
         if (!panels.empty()) return;
         CacheClass record = std::move(cachePanel.front());
         cachePanel.pop_front();
-        ShowPanel(record.panelName, std::move(record.objectValue));
+        Show(record.panelName, std::move(record.objectValue));
     }
 }
 

@@ -5,6 +5,7 @@
 // Frame-loop thread only (ad callbacks come over with runOnMainThread first).
 #pragma once
 
+#include "shell/base/GameEvent.h"
 #include "shell/panels/PanelName.h"
 
 #include "platform/core/Object.h"
@@ -67,6 +68,16 @@ public:
 
     std::function<void()> ActionShow;  // after each request that displays a panel
     std::function<void()> ActionHide;  // after each close request
+
+    // What happens to panels, for whoever follows them without the panels knowing (the board
+    // quiets itself while a dialog is up, the run's report counts them):
+    //   Requested  every ShowPanel call, with its arguments, before it is queued or shown,
+    //              whether or not a panel of that name is registered;
+    //   Showing    a panel is on screen and starts opening (its OnShowing);
+    //   HideDone   a panel has finished closing (its OnHideDone), just before it goes.
+    GameEvent<PanelName, const std::vector<std::any>&> Requested;
+    GameEvent<PanelName> Showing;
+    GameEvent<PanelName> HideDone;
     // The panels that exist, open or closing.
     std::map<PanelName, zp::Ref<PanelBase>> panels;
     // Requests waiting for the open panel to go, oldest first, one per name.
@@ -102,6 +113,8 @@ private:
     // The completion of an animated open (OnShowed) or close (DestroyPanel).
     static std::function<void()> AnimationDone(PanelBase* panel, bool isOpen);
     void RemoveFromDepth(const PanelBase* panel);
+    // A request (new, or one that waited in the queue): queued while a panel exists, else shown.
+    void Show(PanelName panelName, std::vector<std::any> panelArgs);
     // Shows queued requests until one of them has made a panel or the queue is empty.
     void ShowNextQueued();
 };

@@ -192,6 +192,32 @@ TEST_F(PanelsTest, RequestsForNamesWithoutAClassFailAndLeaveNothingBehind) {
     }
 }
 
+TEST_F(PanelsTest, ListenersHearEveryRequestAndEachPanelsOpeningAndEnd) {
+    std::vector<std::string> heard;
+    const int requested = Panels().Requested.Add([&](PanelName name, const std::vector<std::any>& args) {
+        heard.push_back("request " + std::string(PanelNameName(name)) + " " + std::to_string(args.size()));
+    });
+    const int showing =
+        Panels().Showing.Add([&](PanelName name) { heard.push_back("showing " + std::string(PanelNameName(name))); });
+    const int hidden =
+        Panels().HideDone.Add([&](PanelName name) { heard.push_back("gone " + std::string(PanelNameName(name))); });
+
+    Panels().ShowPanel(PanelName::Panel_Version, {});
+    Panels().ShowPanel(PanelName::Panel_red_bag, Args(1));         // queued: heard all the same
+    Panels().ShowPanel(PanelName::Panel_NewbieWithdraw, Args(2));  // no class: heard all the same
+    Panels().HidePanel(PanelName::Panel_Version);
+    rt->RunFrame();
+
+    const std::vector<std::string> expected = {
+        "request Panel_Version 0",        "showing Panel_Version", "request Panel_red_bag 1",
+        "request Panel_NewbieWithdraw 1", "gone Panel_Version",    "showing Panel_red_bag",
+    };
+    EXPECT_EQ(heard, expected) << "a request is heard once, before it is queued or shown, registered or not";
+    Panels().Requested.Remove(requested);
+    Panels().Showing.Remove(showing);
+    Panels().HideDone.Remove(hidden);
+}
+
 TEST_F(PanelsTest, ABadNameInTheQueueIsSkippedAndTheNextRecordFollowsAtOnce) {
     Panels().ShowPanel(PanelName::Panel_Version, {});
     Panels().ShowPanel(PanelName::Panel_NewbieWithdraw, {});
