@@ -10,6 +10,7 @@
 #include "board/BoardComponents.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
+#include "device/Consent.h"
 #include "device/DeviceComponents.h"
 #include "economy/EconomyComponents.h"
 #include "economy/WithdrawalData.h"
@@ -28,7 +29,9 @@
 #include "platform/core/Node.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/tween/TweenSystem.h"
 #include "ads_analytics/AdsComponents.h"
 #include "platform/render/AdOverlay.h"
 #include "platform/sdk/AdMediationLocal.h"
@@ -149,6 +152,12 @@ Game::Game(const GameOptions& options, std::ostream& err) : m_previousUmask(::um
     net::HttpClientOptions http;
     http.caBundlePath = BuildConfig::Current().Text(BuildConfig::Key::CaBundle);
     net::HttpSystem::Install(*m_runtime, http).SetSettleEachFrame(ro.fixedStep && m_backend != nullptr);
+    // Systems run in a frame in the order they were added, so every one is added here rather
+    // than by whoever first needs it: the notices, UI, audio, rendering, the ad pump and HTTP
+    // above, then the consent gate, physics and tweens.
+    Consent::Of(*m_runtime);
+    PhysicsWorld::Of(*m_runtime);
+    TweenSystem::Of(*m_runtime);
 
     if (!Templates::Instantiate("StartScene", nullptr)) {
         Fail("the start scene could not be loaded", err);

@@ -16,7 +16,8 @@ public:
     // The manager, created with its node on first use; nothing once the app is quitting.
     static LogicMgr* GetInstance();
     static bool hasInstance() { return static_cast<bool>(mInstance); }
-    // Set when the app quits: from then on GetInstance returns nothing.
+    // Set when the app quits (GetInstance sees the runtime's quit request): from then on
+    // GetInstance makes nothing.
     static bool isDestroying;
 
     template <class T>

@@ -46,4 +46,13 @@ TEST(LogicMgrTest, NothingWhileTheAppIsQuitting) {
     EXPECT_NE(LogicMgr::GetInstance(), nullptr);
 }
 
+TEST(LogicMgrTest, AQuittingAppMakesNoNewManager) {
+    zp::Runtime rt(Fixed());
+    rt.RequestQuit();
+    EXPECT_EQ(LogicMgr::GetInstance(), nullptr) << "nothing is made once the app quits";
+    EXPECT_TRUE(LogicMgr::isDestroying) << "the quit is remembered as the flag";
+    EXPECT_EQ(rt.Find("_LogicMgr"), nullptr);
+    LogicMgr::isDestroying = false;
+}
+
 } // namespace
