@@ -219,15 +219,13 @@ ComponentRegistry& ComponentRegistry::Global() {
 }
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& typeName) const {
-    auto it = m_entries.find(typeName);
-    if (it == m_entries.end()) return nullptr;
-    return it->second.factory();
+    const Entry* entry = m_entries.Find(typeName);
+    return entry ? entry->factory() : nullptr;
 }
 
 const ComponentRegistry::Loader* ComponentRegistry::FindLoader(const std::string& typeName) const {
-    auto it = m_entries.find(typeName);
-    if (it == m_entries.end() || !it->second.loader) return nullptr;
-    return &it->second.loader;
+    const Entry* entry = m_entries.Find(typeName);
+    return entry && entry->loader ? &entry->loader : nullptr;
 }
 
 // --- loading ---

@@ -16,6 +16,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Node.h"
+#include "platform/core/Registry.h"
 
 #include <nlohmann/json.hpp>
 
@@ -97,9 +98,9 @@ public:
                 loader(static_cast<T&>(c), j, ctx);
             };
         }
-        m_entries[typeName] = std::move(e);
+        m_entries.Register(typeName, std::move(e));
     }
-    bool Has(const std::string& typeName) const { return m_entries.count(typeName) != 0; }
+    bool Has(const std::string& typeName) const { return m_entries.Has(typeName); }
     std::unique_ptr<Component> Create(const std::string& typeName) const;
     const Loader* FindLoader(const std::string& typeName) const;
 
@@ -108,7 +109,7 @@ private:
         Factory factory;
         Loader loader;
     };
-    std::map<std::string, Entry, std::less<>> m_entries;
+    Registry<Entry> m_entries;
 };
 
 class Templates {

@@ -4,16 +4,30 @@
 
 #include <array>
 
-enum class SceneType { None = 0, Scene_Main = 1, Scene_Load = 2 };
+// Every scene, written once: its enumerator and its value.
+#define ZEPHYRA_SCENE_TYPES(X) \
+    X(None, 0)                 \
+    X(Scene_Main, 1)           \
+    X(Scene_Load, 2)
 
-inline constexpr std::array<SceneType, 3> kSceneTypes = {SceneType::None, SceneType::Scene_Main,
-                                                          SceneType::Scene_Load};
+enum class SceneType {
+#define ZEPHYRA_SCENE_ENUMERATOR(name, value) name = value,
+    ZEPHYRA_SCENE_TYPES(ZEPHYRA_SCENE_ENUMERATOR)
+#undef ZEPHYRA_SCENE_ENUMERATOR
+};
+
+inline constexpr std::array kSceneTypes = {
+#define ZEPHYRA_SCENE_VALUE(name, value) SceneType::name,
+    ZEPHYRA_SCENE_TYPES(ZEPHYRA_SCENE_VALUE)
+#undef ZEPHYRA_SCENE_VALUE
+};
 
 inline const char* SceneTypeName(SceneType type) {
     switch (type) {
-    case SceneType::None: return "None";
-    case SceneType::Scene_Main: return "Scene_Main";
-    case SceneType::Scene_Load: return "Scene_Load";
+#define ZEPHYRA_SCENE_CASE(name, value) \
+    case SceneType::name: return #name;
+        ZEPHYRA_SCENE_TYPES(ZEPHYRA_SCENE_CASE)
+#undef ZEPHYRA_SCENE_CASE
     }
     return "None";
 }
