@@ -1,6 +1,7 @@
 #include "devserver/GuardedServer.h"
 
 #include "platform/core/Log.h"
+#include "platform/net/TlsServerSession.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -10,15 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace zp::devserver {
@@ -49,14 +48,11 @@ void NumericName(const sockaddr_storage& address, socklen_t size, std::string& i
 // than the write time-out without progress.
 class Connection final : public RequestPeer {
 public:
-    Connection(socket_t sock, SSL_CTX* tls, const ConnectionSettings& settings)
+    Connection(socket_t sock, ssl_ctx_st* tls, const ConnectionSettings& settings)
         : m_sock(sock), m_tls(tls), m_settings(settings) {}
 
     ~Connection() override {
-        if (m_ssl != nullptr) {
-            if (!m_shutDown) SSL_shutdown(m_ssl);
-            SSL_free(m_ssl);
-        }
+        m_ssl.reset();  // its close_notify goes out before the socket closes
         ::shutdown(m_sock, SHUT_RDWR);
         ::close(m_sock);
     }
@@ -70,17 +66,16 @@ public:
         const int on = 1;
         setsockopt(m_sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (m_tls == nullptr) return true;
-        m_ssl = SSL_new(m_tls);
-        if (m_ssl == nullptr || SSL_set_fd(m_ssl, m_sock) != 1) return false;
+        m_ssl = std::make_unique<net::TlsServerSession>(m_tls, m_sock);
+        if (!m_ssl->Valid()) return false;
         const auto until = Clock::now() + m_settings.readTimeout;
         while (true) {
-            ERR_clear_error();
-            const int result = SSL_accept(m_ssl);
-            if (result == 1) return true;
-            if (!WaitFor(SSL_get_error(m_ssl, result), until)) {
+            const net::TlsServerSession::Step step = m_ssl->Accept();
+            if (step == net::TlsServerSession::Step::Done) return true;
+            if (!WaitFor(step, until)) {
                 // A client that gives up on the handshake (say, one that does not trust our
                 // certificate) is no failure of ours; nothing to log.
-                m_shutDown = true;  // no close_notify over a connection that never was
+                m_ssl->Abandon();  // no close_notify over a connection that never was
                 return false;
             }
         }
@@ -89,7 +84,7 @@ public:
     // Until the next request begins; false when the connection went idle for the keep-alive
     // time, ended or the server stops.
     bool WaitForRequest(const std::function<bool()>& stopping) {
-        if (m_ssl != nullptr && SSL_pending(m_ssl) > 0) return true;
+        if (m_ssl != nullptr && m_ssl->HasPending()) return true;
         const auto until = Clock::now() + m_settings.keepAlive;
         while (!stopping()) {
             const auto now = Clock::now();
@@ -110,12 +105,10 @@ public:
         size = std::min<std::size_t>(size, INT_MAX);
         while (true) {
             if (m_ssl != nullptr) {
-                ERR_clear_error();
-                const int got = SSL_read(m_ssl, buffer, static_cast<int>(size));
-                if (got > 0) return got;
-                const int error = SSL_get_error(m_ssl, got);
-                if (error == SSL_ERROR_ZERO_RETURN) return 0;
-                if (!WaitFor(error, until)) return -1;
+                const net::TlsServerSession::Result got = m_ssl->Read(buffer, size);
+                if (got.step == net::TlsServerSession::Step::Done) return static_cast<long>(got.bytes);
+                if (got.step == net::TlsServerSession::Step::Ended) return 0;
+                if (!WaitFor(got.step, until)) return -1;
                 continue;
             }
             const ssize_t got = ::recv(m_sock, buffer, size, 0);
@@ -130,14 +123,13 @@ public:
         while (!bytes.empty()) {
             const std::size_t size = std::min<std::size_t>(bytes.size(), INT_MAX);
             if (m_ssl != nullptr) {
-                ERR_clear_error();
-                const int sent = SSL_write(m_ssl, bytes.data(), static_cast<int>(size));
-                if (sent > 0) {
-                    bytes.remove_prefix(static_cast<std::size_t>(sent));
+                const net::TlsServerSession::Result sent = m_ssl->Write(bytes.substr(0, size));
+                if (sent.step == net::TlsServerSession::Step::Done) {
+                    bytes.remove_prefix(sent.bytes);
                     until = Clock::now() + m_settings.writeTimeout;
                     continue;
                 }
-                if (!WaitFor(SSL_get_error(m_ssl, sent), until)) return false;
+                if (!WaitFor(sent.step, until)) return false;
                 continue;
             }
             const ssize_t sent = ::send(m_sock, bytes.data(), size, MSG_NOSIGNAL);
@@ -157,10 +149,7 @@ public:
     // for a while, never kept.
     void Refuse(const Refusal& refusal) {
         if (!Write(RefusalAnswer(refusal))) return;
-        if (m_ssl != nullptr) {
-            SSL_shutdown(m_ssl);
-            m_shutDown = true;
-        }
+        if (m_ssl != nullptr) m_ssl->Shutdown();
         ::shutdown(m_sock, SHUT_WR);
         const auto until = Clock::now() + kLinger;
         std::array<char, 16 * 1024> scratch;
@@ -201,17 +190,16 @@ private:
     }
 
     // After a TLS call that did not finish: waits for what it wants; false on anything else.
-    bool WaitFor(int sslError, Clock::time_point until) const {
-        if (sslError == SSL_ERROR_WANT_READ) return WaitUntil(POLLIN, until);
-        if (sslError == SSL_ERROR_WANT_WRITE) return WaitUntil(POLLOUT, until);
+    bool WaitFor(net::TlsServerSession::Step step, Clock::time_point until) const {
+        if (step == net::TlsServerSession::Step::WantRead) return WaitUntil(POLLIN, until);
+        if (step == net::TlsServerSession::Step::WantWrite) return WaitUntil(POLLOUT, until);
         return false;
     }
 
     socket_t m_sock;
-    SSL_CTX* m_tls;
+    ssl_ctx_st* m_tls;
     const ConnectionSettings& m_settings;
-    SSL* m_ssl = nullptr;
-    bool m_shutDown = false;
+    std::unique_ptr<net::TlsServerSession> m_ssl;
     Clock::time_point m_deadline = Clock::time_point::max();
 };
 
@@ -260,7 +248,7 @@ private:
 using ProcessRequest = std::function<bool(httplib::Stream&, bool closeConnection, bool& connectionClosed)>;
 
 // The keep-alive loop of one connection, in place of the library's.
-bool Serve(socket_t sock, SSL_CTX* tls, const ConnectionSettings& settings, const std::function<bool()>& stopping,
+bool Serve(socket_t sock, ssl_ctx_st* tls, const ConnectionSettings& settings, const std::function<bool()>& stopping,
            const ProcessRequest& process) {
     Connection connection(sock, tls, settings);
     if (!connection.Open()) return false;

@@ -1,0 +1,191 @@
+// Money and days: withdrawals (stored, listed, paid when due) and the days a user was active.
+#include "devserver/StorageInternal.h"
+
+namespace zp::devserver {
+namespace {
+
+WithdrawalRecord ReadWithdrawal(const SqlStatement& row) {
+    WithdrawalRecord record;
+    record.id = row.Int(0);
+    record.userId = row.Int(1);
+    record.appId = static_cast<std::int32_t>(row.Int(2));
+    record.wdType = static_cast<std::int32_t>(row.Int(3));
+    record.amountCents = row.Int(4);
+    record.balanceAfterCents = row.Int(5);
+    record.rvCount = static_cast<std::int32_t>(row.Int(6));
+    record.status = static_cast<std::int32_t>(row.Int(7));
+    record.createdAt = row.Int(8);
+    record.updatedAt = row.Int(9);
+    return record;
+}
+
+} // namespace
+
+std::optional<std::vector<WithdrawalRecord>> Storage::LoadWithdrawals(SqlDatabase& db, std::int64_t userId,
+                                                                      std::int32_t wdType) {
+    SqlStatement select = db.Prepare("SELECT " ZP_WITHDRAWAL_COLUMNS
+                                        " FROM withdrawals WHERE user_id = ?1 AND (?2 = 0 OR wd_type = ?2) ORDER BY id");
+    select.Bind(1, userId).Bind(2, wdType);
+    std::vector<WithdrawalRecord> records;
+    while (true) {
+        const auto step = select.Step();
+        if (step == SqlStatement::StepResult::Done) return records;
+        if (step == SqlStatement::StepResult::Error) break;
+        records.push_back(ReadWithdrawal(select));
+    }
+    Fail("reading withdrawals", select.Error());
+    return std::nullopt;
+}
+
+std::optional<int> Storage::CountDays(SqlDatabase& db, std::int64_t userId) {
+    SqlStatement count = db.Prepare("SELECT count(*) FROM active_days WHERE user_id = ?1");
+    count.Bind(1, userId);
+    if (count.Step() != SqlStatement::StepResult::Row) {
+        Fail("counting active days", count.Error());
+        return std::nullopt;
+    }
+    return static_cast<int>(count.Int(0));
+}
+
+WithdrawalResult Storage::RequestWithdrawal(std::int64_t userId, std::int32_t appId, std::int32_t wdType,
+                                            std::int64_t amountCents, std::int64_t now, const WithdrawalCheck& check) {
+    std::lock_guard lock(m_mutex);
+    WithdrawalResult result;
+    SqlTransaction tx(*m_db);
+    if (!tx.Active()) {
+        Fail("a withdrawal", tx.Error());
+        return result;
+    }
+    std::optional<UserRecord> user = LoadUser(*m_db, userId);
+    if (!user) return result;
+    if (user->id == 0 || user->appId != appId) {
+        result.status = StoreStatus::NoSuchUser;
+        return result;
+    }
+    std::optional<std::vector<WithdrawalRecord>> previous = LoadWithdrawals(*m_db, userId, 0);
+    std::optional<int> days = CountDays(*m_db, userId);
+    if (!previous || !days) return result;
+
+    if (amountCents > user->moneyCents) {
+        result.status = StoreStatus::Refused;
+        result.refusal = "the balance does not cover the amount";
+        return result;
+    }
+    if (check) {
+        const WithdrawalContext context{*user, *previous, *days, wdType, amountCents};
+        if (std::string refusal = check(context); !refusal.empty()) {
+            result.status = StoreStatus::Refused;
+            result.refusal = std::move(refusal);
+            return result;
+        }
+    }
+
+    WithdrawalRecord& record = result.record;
+    record.userId = userId;
+    record.appId = appId;
+    record.wdType = wdType;
+    record.amountCents = amountCents;
+    record.balanceAfterCents = user->moneyCents - amountCents;
+    record.rvCount = user->rvCount;
+    record.status = 1;
+    record.createdAt = now;
+    record.updatedAt = now;
+    SqlStatement insert = m_db->Prepare(
+        "INSERT INTO withdrawals (user_id, app_id, wd_type, amount_cents, balance_after_cents, rv_count, status,"
+        " created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?7)");
+    insert.Bind(1, userId)
+        .Bind(2, appId)
+        .Bind(3, wdType)
+        .Bind(4, amountCents)
+        .Bind(5, record.balanceAfterCents)
+        .Bind(6, record.rvCount)
+        .Bind(7, now);
+    if (!insert.Run()) {
+        Fail("storing a withdrawal", insert.Error());
+        return result;
+    }
+    record.id = m_db->LastInsertId();
+    SqlStatement debit = m_db->Prepare("UPDATE users SET money_cents = ?2, update_at = ?3 WHERE id = ?1");
+    debit.Bind(1, userId).Bind(2, record.balanceAfterCents).Bind(3, now);
+    if (!debit.Run()) {
+        Fail("debiting a withdrawal", debit.Error());
+        return result;
+    }
+    if (!tx.Commit()) {
+        Fail("a withdrawal", tx.Error());
+        return result;
+    }
+    result.status = StoreStatus::Ok;
+    return result;
+}
+
+std::optional<std::vector<WithdrawalRecord>> Storage::Withdrawals(std::int64_t userId, std::int32_t wdType) {
+    Reader reader(*this);
+    return LoadWithdrawals(reader.Db(), userId, wdType);
+}
+
+int Storage::PayDue(std::int64_t now, std::int64_t delaySeconds) {
+    // Every history request asks; most find nothing due and need not write.
+    {
+        Reader reader(*this);
+        SqlStatement due = reader.Db().Prepare(
+            "SELECT EXISTS (SELECT 1 FROM withdrawals WHERE status = 1 AND (?2 < 0 OR created_at <= ?1 - ?2))");
+        due.Bind(1, now).Bind(2, delaySeconds);
+        if (due.Step() != SqlStatement::StepResult::Row) {
+            Fail("looking for due withdrawals", due.Error());
+            return 0;
+        }
+        if (due.Int(0) == 0) return 0;
+    }
+    std::lock_guard lock(m_mutex);
+    SqlStatement pay = delaySeconds >= 0
+                           ? m_db->Prepare("UPDATE withdrawals SET status = 2, updated_at = created_at + ?2"
+                                           " WHERE status = 1 AND created_at <= ?1 - ?2")
+                           : m_db->Prepare("UPDATE withdrawals SET status = 2, updated_at = ?1 WHERE status = 1");
+    pay.Bind(1, now);
+    if (delaySeconds >= 0) pay.Bind(2, delaySeconds);
+    if (!pay.Run()) {
+        Fail("paying due withdrawals", pay.Error());
+        return 0;
+    }
+    return m_db->Changes();
+}
+
+bool Storage::Pay(std::int64_t withdrawalId, std::int64_t now) {
+    std::lock_guard lock(m_mutex);
+    SqlStatement pay = m_db->Prepare("UPDATE withdrawals SET status = 2, updated_at = ?2 WHERE id = ?1 AND status = 1");
+    pay.Bind(1, withdrawalId).Bind(2, now);
+    if (!pay.Run()) return Fail("paying a withdrawal", pay.Error());
+    return m_db->Changes() == 1;
+}
+
+std::optional<int> Storage::AddActiveDay(std::int64_t userId, const std::string& date) {
+    {
+        // The game reports its day many times a day; only the first one writes.
+        Reader reader(*this);
+        SqlStatement known = reader.Db().Prepare(
+            "SELECT EXISTS (SELECT 1 FROM active_days WHERE user_id = ?1 AND day = ?2),"
+            " (SELECT count(*) FROM active_days WHERE user_id = ?1)");
+        known.Bind(1, userId).Bind(2, date);
+        if (known.Step() != SqlStatement::StepResult::Row) {
+            Fail("reading active days", known.Error());
+            return std::nullopt;
+        }
+        if (known.Int(0) != 0) return static_cast<int>(known.Int(1));
+    }
+    std::lock_guard lock(m_mutex);
+    SqlStatement insert = m_db->Prepare("INSERT OR IGNORE INTO active_days (user_id, day) VALUES (?1, ?2)");
+    insert.Bind(1, userId).Bind(2, date);
+    if (!insert.Run()) {
+        Fail("recording an active day", insert.Error());
+        return std::nullopt;
+    }
+    return CountDays(*m_db, userId);
+}
+
+std::optional<int> Storage::ActiveDays(std::int64_t userId) {
+    Reader reader(*this);
+    return CountDays(reader.Db(), userId);
+}
+
+} // namespace zp::devserver
