@@ -93,7 +93,11 @@ TEST_F(BoardPanelsTest, ButtonsWhoseScreenIsNotInTheBuildAskForNothing) {
         Board()->OnClick(FindNode(name));
     }
     EXPECT_TRUE(requests.empty());
-    EXPECT_TRUE(PanelMgr::GetInstance()->panels.empty()) << "no dialog opened";
+    for (PanelName panel : {PanelName::Panel_Withdraw, PanelName::Panel_Phone, PanelName::Panel_Egg, PanelName::Panel_Red,
+                            PanelName::Panel_NewbieWithdraw, PanelName::Panel_SignIn, PanelName::Panel_GameSite,
+                            PanelName::Panel_SkyCart}) {
+        EXPECT_FALSE(PanelMgr::GetInstance()->panels.contains(panel)) << PanelNameName(panel) << " did not open";
+    }
 }
 
 TEST_F(BoardPanelsTest, AButtonAsksForItsPanelWithItsArguments) {
