@@ -26,6 +26,32 @@ zp::Node* ActiveChild(zp::Node* root, std::string_view name) {
 
 } // namespace
 
+const std::vector<PanelPlan>& AutoPlayer::PanelPlans() {
+    static const std::vector<PanelPlan> plans = {
+        // The lose view: restart (through a video); the result of a passed level: continue.
+        {PanelName::Panel_PassCheckpoint, {{"Btn_Lose_Continue"}, {"Btn_Continue"}, {"Btn_Close"}}},
+        {PanelName::Panel_LevelUp, {{"Btn_Continue"}, {"Btn_Close"}}},
+        {PanelName::Panel_Restart, {{"Btn_Continue"}, {"Btn_Close"}}},
+    };
+    return plans;
+}
+
+const PanelPlan& AutoPlayer::PlanFor(PanelName panel) {
+    static const PanelPlan close{PanelName::none, {{"Btn_Close"}}};
+    const auto& plans = PanelPlans();
+    const auto it = std::find_if(plans.begin(), plans.end(), [panel](const PanelPlan& p) { return p.panel == panel; });
+    return it == plans.end() ? close : *it;
+}
+
+const std::vector<BoardTap>& AutoPlayer::BoardButtonPlans() {
+    static const std::vector<BoardTap> taps = {
+        {"Btn_universal", 3},
+        {"Btn_gravity", 2},
+        {"Btn_Retry", 2},
+    };
+    return taps;
+}
+
 AutoPlayer::AutoPlayer(std::uint64_t seed) : m_random(seed) {}
 
 void AutoPlayer::Poll(zp::PointerInput& pointer, zp::Runtime& runtime) {
@@ -78,9 +104,14 @@ bool AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
             m_cooldown = kDialogSettleFrames;
             return false;
         }
-        zp::Node* button = ActiveChild(panel->GetNode(), "Btn_Lose_Continue");
-        if (!button) button = ActiveChild(panel->GetNode(), "Btn_Continue");
-        if (!button) button = ActiveChild(panel->GetNode(), "Btn_Close");
+        zp::Node* button = nullptr;
+        for (const PanelTap& tap : PlanFor(name).taps) {
+            zp::Node* candidate = ActiveChild(panel->GetNode(), tap.button);
+            if (!candidate) continue;
+            if (tap.chance < 100 && m_random.Range(0, 100) >= tap.chance) continue;
+            button = candidate;
+            break;
+        }
         if (!button) continue;
         const zp::Vec3 screen = camera->WorldToScreenPoint(button->WorldPosition());
         m_screenX = screen.x;
@@ -123,10 +154,14 @@ bool AutoPlayer::PlanBoardTap(zp::Runtime& runtime) {
     }
     // Now and then, and only once the board has some balls to work on.
     const int roll = m_random.Range(0, 100);
-    const char* button = roll < 3 ? "Btn_universal" : roll < 5 ? "Btn_gravity" : roll < 7 ? "Btn_Retry" : nullptr;
-    if (!button) return false;
-    zp::Node* skin = scene->skin();
-    return AimAt(runtime, skin ? ActiveChild(skin, button) : nullptr);
+    int below = 0;
+    for (const BoardTap& tap : BoardButtonPlans()) {
+        below += tap.chance;
+        if (roll >= below) continue;
+        zp::Node* skin = scene->skin();
+        return AimAt(runtime, skin ? ActiveChild(skin, tap.button) : nullptr);
+    }
+    return false;
 }
 
 bool AutoPlayer::PlanDrop(zp::Runtime& runtime) {

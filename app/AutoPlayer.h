@@ -1,20 +1,47 @@
 // The --autoplay bot: it plays the board through the pointer, as a player would. Whenever a
 // ball waits it drags it over the highest ball of the same value (a likely merge) or a
-// random spot of the container, and releases it; now and then it taps a special-ball button
-// or the removal tool (and then a ball); when a dialog asks, it presses restart (the lose
-// view) or continue/close.
+// random spot of the container, and releases it; now and then it taps a board button (the
+// special balls, the removal tool, and then a ball); on a dialog it taps what that panel's
+// entry of its table says (restart on the lose view, continue or close elsewhere).
+//
+// What it taps is data: one entry per panel, one row per board button. A new panel the bot
+// should use is a new entry of `PanelPlans()`; a panel without one is closed.
 #pragma once
+
+#include "shell/panels/PanelName.h"
 
 #include "platform/core/Random.h"
 #include "platform/ui/InputSource.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace zp {
 class Node;
 }
 
 namespace demo {
+
+// One button the bot may tap on a panel, and how likely it is to take it when it is there
+// (in percent; 100 takes it without drawing from the random source).
+struct PanelTap {
+    std::string_view button;
+    int chance = 100;
+};
+
+// What the bot does on one panel: the first of its buttons that is there (and whose chance
+// comes up) is tapped.
+struct PanelPlan {
+    PanelName panel = PanelName::none;
+    std::vector<PanelTap> taps;
+};
+
+// A board button the bot taps now and then: `chance` in a hundred of its looks at the board.
+struct BoardTap {
+    std::string_view button;
+    int chance = 0;
+};
 
 class AutoPlayer : public zp::InputSource {
 public:
@@ -23,6 +50,12 @@ public:
 
     int Drops() const { return m_drops; }
     int DialogTaps() const { return m_dialogTaps; }
+
+    // The panels the bot knows, and what it does on one (the closing entry for any other).
+    static const std::vector<PanelPlan>& PanelPlans();
+    static const PanelPlan& PlanFor(PanelName panel);
+    // The board buttons it tries, in the order their chances are laid out on one roll.
+    static const std::vector<BoardTap>& BoardButtonPlans();
 
 private:
     enum class Step { Idle, Holding, Tapping };

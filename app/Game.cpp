@@ -449,6 +449,7 @@ nlohmann::ordered_json Game::Report() {
     report["boardTaps"] = m_bot ? m_bot->BoardTaps() : 0;
     report["storage"] = StorageState();
     report["saveFailures"] = m_store.GetWriteHealth().failedCommits;
+    if (stats) stats->AddTo(report);
     return report;
 }
 

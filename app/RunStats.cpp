@@ -2,6 +2,7 @@
 
 #include "board/ClassSphere.h"
 #include "board/Config.h"
+#include "shell/panels/PanelMgr.h"
 #include "platform/core/Node.h"
 
 #include <algorithm>
@@ -23,6 +24,53 @@ void CountingAnalytics::Track(std::string_view name, const zp::sdk::Properties& 
         ++it->second;
     }
     m_inner->Track(name, properties);
+}
+
+bool RunStats::IsRedPacketPanel(PanelName name) {
+    return name == PanelName::Panel_red_bag || name == PanelName::Panel_red_bag_new;
+}
+
+void RunStats::Awake() {
+    ListenToPanels();
+}
+
+void RunStats::OnDestroy() {
+    StopListeningToPanels();
+}
+
+void RunStats::ListenToPanels() {
+    if (m_showingId != 0) return;
+    PanelMgr* mgr = PanelMgr::GetInstance();
+    zp::Ref<RunStats> self(this);
+    m_showingId = mgr->Showing.Add([self](PanelName name) {
+        RunStats* stats = self.Get();
+        if (!stats) return;
+        ++stats->panelsShown[std::string(PanelNameName(name))];
+        if (IsRedPacketPanel(name)) ++stats->redPackets;
+    });
+    m_requestedId = mgr->Requested.Add([self](PanelName name, const std::vector<std::any>&) {
+        if (RunStats* stats = self.Get()) ++stats->panelsRequested[std::string(PanelNameName(name))];
+    });
+}
+
+void RunStats::StopListeningToPanels() {
+    // The panel manager lives for the process; a run that never made one has nothing to undo.
+    if (m_showingId == 0 || !PanelMgr::hasInstance()) return;
+    PanelMgr* mgr = PanelMgr::GetInstance();
+    mgr->Showing.Remove(m_showingId);
+    mgr->Requested.Remove(m_requestedId);
+    m_showingId = 0;
+    m_requestedId = 0;
+}
+
+void RunStats::AddTo(nlohmann::ordered_json& report) const {
+    nlohmann::ordered_json shown = nlohmann::ordered_json::object();
+    for (const auto& [name, count] : panelsShown) shown[name] = count;
+    nlohmann::ordered_json requested = nlohmann::ordered_json::object();
+    for (const auto& [name, count] : panelsRequested) requested[name] = count;
+    report["panels"] = std::move(shown);
+    report["panelRequests"] = std::move(requested);
+    report["redPackets"] = redPackets;
 }
 
 void RunStats::Update() {

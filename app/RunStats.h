@@ -1,6 +1,9 @@
-// What a run of the program did, for --report: merges, lost games, analytics events, and
-// every ball ever seen outside the container's walls (a physics fault).
+// What a run of the program did, for --report: merges, lost games, analytics events, every
+// ball ever seen outside the container's walls (a physics fault), and the panels asked for
+// and shown (heard from the panel manager, so a new panel is counted without a line here).
 #pragma once
+
+#include "shell/panels/PanelName.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -10,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -43,19 +47,39 @@ private:
     std::map<std::string, int, std::less<>> m_byName;
 };
 
-// Lives on a root node of its own; watches the board every frame.
+// Lives on a root node of its own; watches the board every frame and listens to the panel
+// manager from the moment it is added until it is destroyed.
 class RunStats : public zp::Component {
 public:
     int merges = 0;
     int restarts = 0;
     int escaped = 0;
+    // By panel name: how often it started opening, and how often it was asked for (a request
+    // made while another panel is up waits, and repeats of a waiting one are dropped, so
+    // the two may differ).
+    std::map<std::string, int> panelsShown;
+    std::map<std::string, int> panelsRequested;
+    // Red packet dialogs that opened: each is a red packet offered.
+    int redPackets = 0;
 
+    // The red packet dialogs.
+    static bool IsRedPacketPanel(PanelName name);
+
+    void Awake() override;
     void Update() override;
+    void OnDestroy() override;
+
+    // Adds what it counted to a --report object: "panels", "panelRequests", "redPackets".
+    void AddTo(nlohmann::ordered_json& report) const;
 
 private:
+    void ListenToPanels();
+    void StopListeningToPanels();
     void Attach();
     void CheckEscapes();
     bool m_attached = false;
+    int m_showingId = 0;    // our handlers on the panel manager's events, 0 when none
+    int m_requestedId = 0;
     zp::Ref<zp::Component> m_hub;
     std::vector<zp::Ref<zp::Node>> m_escapedBalls;
 };

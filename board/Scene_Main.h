@@ -1,10 +1,13 @@
-// The board scene: the drop loop, merging feedback and scoring, the failure sequence and
-// restart, the network check, and the HUD around the board.
+// The board scene. It holds the skin's nodes and the play state by their names, sets the
+// board up in its fixed order, and hands each concern to a room on its node: the drop loop
+// (BoardDropLoop), the failure sequence and restart (BoardFailure), the HUD and the network
+// check (BoardHud), the red packet offers and feature switches (BoardOffers), the tools and
+// hints (BoardTools); its click dispatch is the table of BoardButtons. The operations below
+// keep their names for the board's callers and forward to those rooms.
 #pragma once
 
 #include "board/ClassSphere.h"
 #include "platform/core/Routine.h"
-#include "shell/panels/PanelName.h"
 #include "shell/views/SceneBase.h"
 
 #include <any>
@@ -18,6 +21,12 @@ class Slider;
 class Text;
 class Image;
 } // namespace zp
+
+class BoardDropLoop;
+class BoardFailure;
+class BoardHud;
+class BoardOffers;
+class BoardTools;
 
 class Scene_Main : public SceneBase {
 public:
@@ -84,10 +93,6 @@ public:
     void Update() override;
     void SetSphere(bool isShow);
     zp::Routine create();
-    // Turns the death line on a second after the saved balls came back.
-    zp::Routine RestoreGrace();
-    // Whether a ball just restored reaches up to the death line (it was saved falling).
-    bool RestoredBallReachesDeathLine() const;
     void isFailBoom();
     void BoomEffet(ClassSphere* ball);
     zp::Routine WaitBoom(zp::Ref<ClassSphere> ball);
@@ -123,17 +128,13 @@ public:
     ClassSphere* WaitingBall() const;
 
 private:
-    // Whether a press at the screen point, on the raycast target `hit`, began on the board
-    // itself (the drag bar or the container) and not on a button, a dialog or an ad.
-    bool PressOnBoard(zp::Vec2 screen, const zp::Node* hit) const;
-    // The world x the waiting ball may take: over the container, not over its walls.
-    float ClampToContainer(float worldX, const zp::Node& ball) const;
-    // Opens a dialog of the board, or logs that this build has none of that name.
-    void OpenPanel(PanelName name, std::vector<std::any> args);
+    // The rooms, made when the scene is set up; they live and go with its node.
+    void MakeRooms();
     std::vector<std::function<void()>> m_detach;  // undoes AddEvent
-    zp::Coroutine m_create;                       // the wait for the next ball
-    zp::Coroutine m_restoreGrace;                 // the death line's wait after a restore
-    int m_boomRound = 0;                          // lost games and restarts so far
-    bool m_pressOnBoard = false;                  // the press now held began on the board
     zp::Ref<zp::Node> m_canvasNode;
+    zp::Ref<BoardDropLoop> m_dropLoop;
+    zp::Ref<BoardFailure> m_failure;
+    zp::Ref<BoardHud> m_hud;
+    zp::Ref<BoardOffers> m_offers;
+    zp::Ref<BoardTools> m_tools;
 };

@@ -1,0 +1,198 @@
+// The board's buttons and the run's report, both driven by tables and the panel manager's
+// events: a click sends its button's event and asks for its panel with its arguments, and
+// the report counts every panel that is asked for and opens, and the red packet dialogs,
+// without knowing the panels.
+#include "tests/game/GameFixture.h"
+
+#include "app/RunStats.h"
+#include "shell/panels/PanelBase.h"
+#include "shell/panels/PanelMgr.h"
+#include "shell/panels/PanelRegistry.h"
+
+#include <any>
+
+namespace gametest {
+namespace {
+
+// A dialog for a panel name this build has no class for, so that the board's request for it
+// goes through; it wears the restart dialog's skin.
+class StandInPanel : public PanelBase {
+public:
+    void OnInitSkinFront() override { SetMainSkinPath("Panel/Panel_Restart"); }
+};
+
+class BoardPanelsTest : public GameTest {
+protected:
+    struct Request {
+        PanelName panel;
+        std::vector<std::any> args;
+    };
+
+    void SetUp() override {
+        StartGame();
+        m_requestId = PanelMgr::GetInstance()->Requested.Add([this](PanelName name, const std::vector<std::any>& args) {
+            requests.push_back({name, args});
+        });
+    }
+    void TearDown() override {
+        PanelMgr* mgr = PanelMgr::GetInstance();
+        mgr->Requested.Remove(m_requestId);
+        // Requests left waiting would open in the next test's game.
+        mgr->cachePanel.clear();
+        GameTest::TearDown();
+    }
+
+    void Lose() {
+        PlaceOnFloor(8, 0);
+        RunSeconds(0.3f);
+        const zp::Vec3 line = Container()->InverseTransformPoint(Board()->BorderDeath->WorldPosition());
+        PlaceBall(2, -300, line.y);
+        ASSERT_TRUE(RunUntil([&] { return FindNode("Btn_Lose_Continue") != nullptr; }, 3));
+    }
+    int Shown(const nlohmann::ordered_json& report, const char* panel) {
+        return report["panels"].contains(panel) ? report["panels"][panel].get<int>() : 0;
+    }
+    int Asked(const nlohmann::ordered_json& report, const char* panel) {
+        return report["panelRequests"].contains(panel) ? report["panelRequests"][panel].get<int>() : 0;
+    }
+
+    std::vector<Request> requests;
+
+private:
+    int m_requestId = 0;
+};
+
+TEST_F(BoardPanelsTest, EachFeatureButtonSendsItsOwnEventOnce) {
+    struct Case {
+        const char* button;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"Btn_WithDraw", "home_money_cash_click"},  {"Btn_Phone", "phone_click_home"},
+        {"Btn_Egg", "home_egg_game"},               {"Btn_Rain", "home_rain_game"},
+        {"Btn_Newbie", "home_daytask_game_click"},  {"Btn_FlyCart", "taobao__icon_home_click"},
+        {"Btn_universal", "universal_ball_click"},  {"Btn_gravity", "gravity_ball_click"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        zp::Node* button = FindNode(c.button);
+        ASSERT_NE(button, nullptr) << "the board's skin has the button";
+        const int before = game->Analytics().EventsNamed(c.event);
+        const int all = game->Analytics().Events();
+        Board()->OnClick(button);
+        EXPECT_EQ(game->Analytics().EventsNamed(c.event), before + 1) << "the button's own event, once";
+        EXPECT_EQ(game->Analytics().Events(), all + 1) << "and no other event";
+    }
+}
+
+TEST_F(BoardPanelsTest, ButtonsWhoseScreenIsNotInTheBuildAskForNothing) {
+    // None of these screens has a class yet: the click is logged, the panel manager hears nothing.
+    for (const char* name : {"Btn_WithDraw", "Btn_Phone", "Btn_Egg", "Btn_Rain", "Btn_Newbie", "Btn_Sign",
+                             "Btn_Setting", "Btn_FlyCart"}) {
+        SCOPED_TRACE(name);
+        Board()->OnClick(FindNode(name));
+    }
+    EXPECT_TRUE(requests.empty());
+    for (PanelName panel : {PanelName::Panel_Withdraw, PanelName::Panel_Phone, PanelName::Panel_Egg, PanelName::Panel_Red,
+                            PanelName::Panel_NewbieWithdraw, PanelName::Panel_SignIn, PanelName::Panel_GameSite,
+                            PanelName::Panel_SkyCart}) {
+        EXPECT_FALSE(PanelMgr::GetInstance()->panels.contains(panel)) << PanelNameName(panel) << " did not open";
+    }
+}
+
+TEST_F(BoardPanelsTest, AButtonAsksForItsPanelWithItsArguments) {
+    struct Case {
+        const char* button;
+        PanelName panel;
+        std::optional<int> arg;  // the one argument, or none at all
+    };
+    const Case cases[] = {
+        {"Btn_Rain", PanelName::Panel_Red, 4},
+        {"Btn_Sign", PanelName::Panel_SignIn, std::nullopt},
+        {"Btn_Setting", PanelName::Panel_GameSite, std::nullopt},
+        {"Btn_WithDraw", PanelName::Panel_Withdraw, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::string name(PanelNameName(c.panel));
+        PanelRegistry::Register<StandInPanel>(name);
+        requests.clear();
+        Board()->OnClick(FindNode(c.button));
+        ASSERT_EQ(requests.size(), 1u) << "one request per click";
+        EXPECT_EQ(requests[0].panel, c.panel);
+        if (c.arg) {
+            ASSERT_EQ(requests[0].args.size(), 1u);
+            EXPECT_EQ(std::any_cast<int>(requests[0].args[0]), *c.arg);
+        } else {
+            EXPECT_TRUE(requests[0].args.empty());
+        }
+        EXPECT_TRUE(PanelMgr::GetInstance()->panels.contains(c.panel)) << "and the panel opens";
+        PanelMgr::GetInstance()->DestroyPanel(c.panel);
+        PanelRegistry::Unregister(name);
+        Run(1);
+    }
+}
+
+TEST_F(BoardPanelsTest, OtherButtonsDoNothing) {
+    const int events = game->Analytics().Events();
+    for (const char* name : {"Btn_level", "Btn_DragArea"}) Board()->OnClick(FindNode(name));
+    EXPECT_EQ(game->Analytics().Events(), events);
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(BoardPanelsTest, TheReportCountsTheLoseViewOpeningOnce) {
+    EXPECT_TRUE(game->Report()["panels"].empty()) << "the board opened no dialog yet";
+    Lose();
+    RunSeconds(0.6f);
+    const auto report = game->Report();
+    EXPECT_EQ(Shown(report, "Panel_PassCheckpoint"), 1);
+    EXPECT_EQ(Asked(report, "Panel_PassCheckpoint"), 1);
+    EXPECT_EQ(report["panels"].size(), 1u) << "nothing else opened";
+    EXPECT_EQ(report["redPackets"], 0);
+}
+
+TEST_F(BoardPanelsTest, ARequestThatWaitsIsAskedForButNotShown) {
+    Lose();
+    // Asked for twice while the lose view is up: it waits once, the repeat is dropped.
+    PanelMgr::GetInstance()->ShowPanel(PanelName::Panel_LevelUp, {});
+    PanelMgr::GetInstance()->ShowPanel(PanelName::Panel_LevelUp, {});
+    const auto report = game->Report();
+    EXPECT_EQ(Asked(report, "Panel_LevelUp"), 2);
+    EXPECT_EQ(Shown(report, "Panel_LevelUp"), 0) << "it has not opened";
+}
+
+TEST_F(BoardPanelsTest, RedPacketsAreTheRedPacketDialogsThatOpened) {
+    struct Case {
+        PanelName panel;
+        int redPackets;
+    };
+    // The red packet rain is a mini-game, not an offered red packet.
+    const Case cases[] = {{PanelName::Panel_red_bag, 1},
+                          {PanelName::Panel_red_bag_new, 1},
+                          {PanelName::Panel_Red, 0},
+                          {PanelName::Panel_Withdraw, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(PanelNameName(c.panel)));
+        const int before = game->Report()["redPackets"].get<int>();
+        PanelMgr::GetInstance()->Showing.Invoke(c.panel);
+        const auto report = game->Report();
+        EXPECT_EQ(report["redPackets"].get<int>(), before + c.redPackets);
+        EXPECT_EQ(Shown(report, std::string(PanelNameName(c.panel)).c_str()), 1) << "every panel is counted";
+    }
+}
+
+TEST_F(BoardPanelsTest, AFinishedRunNoLongerListensToThePanels) {
+    StopGame(false);
+    const int showing = PanelMgr::GetInstance()->Showing.Count();
+    const int requested = PanelMgr::GetInstance()->Requested.Count();
+    StartGame();
+    EXPECT_GT(PanelMgr::GetInstance()->Showing.Count(), showing) << "the run's report listens";
+    EXPECT_GT(PanelMgr::GetInstance()->Requested.Count(), requested);
+    StopGame(false);
+    EXPECT_EQ(PanelMgr::GetInstance()->Showing.Count(), showing) << "and stops when the run ends";
+    EXPECT_EQ(PanelMgr::GetInstance()->Requested.Count(), requested);
+    PanelMgr::GetInstance()->Showing.Invoke(PanelName::Panel_LevelUp);  // reaches no one gone
+}
+
+} // namespace
+} // namespace gametest

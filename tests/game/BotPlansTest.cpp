@@ -1,0 +1,78 @@
+// What the bot taps on a dialog comes from its table: one entry per panel, the first button
+// of the entry that is there is taken, and a panel without an entry is closed.
+#include "tests/game/GameFixture.h"
+
+#include "app/AutoPlayer.h"
+#include "shell/panels/PanelBase.h"
+#include "shell/panels/PanelMgr.h"
+#include "shell/panels/PanelRegistry.h"
+#include "platform/core/Template.h"
+
+#include <string>
+#include <vector>
+
+namespace gametest {
+namespace {
+
+// A panel the bot has no entry for; it wears the restart dialog's skin (a "Btn_Continue"
+// above a "Btn_Close") and only notes the buttons pressed, closing on "Btn_Close".
+class TappedPanel : public PanelBase {
+public:
+    static inline std::vector<std::string> taps;
+    void OnInitSkinFront() override { SetMainSkinPath("Panel/Panel_Restart"); }
+    void OnClick(zp::Node* node) override {
+        taps.push_back(node->Name());
+        if (node->Name() == "Btn_Close") Close();
+    }
+};
+
+class BotPlansTest : public GameTest {
+protected:
+    void TearDown() override {
+        if (game && m_bot) game->Ui().RemoveInputSource(m_bot.get());
+        PanelRegistry::Unregister("Panel_SignIn");
+        TappedPanel::taps.clear();
+        GameTest::TearDown();
+    }
+    void StartBot() {
+        m_bot = std::make_unique<demo::AutoPlayer>(7);
+        game->Ui().AddInputSource(m_bot.get());
+    }
+
+private:
+    std::unique_ptr<demo::AutoPlayer> m_bot;
+};
+
+TEST_F(BotPlansTest, EveryButtonOfAPlanIsOnItsPanelsSkin) {
+    // A renamed button would quietly drop the bot to the next one of the entry.
+    StartGame();
+    for (const demo::PanelPlan& plan : demo::AutoPlayer::PanelPlans()) {
+        const std::string name(PanelNameName(plan.panel));
+        SCOPED_TRACE(name);
+        zp::Node* skin = zp::Templates::Instantiate("Panel/" + name, nullptr);
+        ASSERT_NE(skin, nullptr) << "the panel has a skin";
+        ASSERT_FALSE(plan.taps.empty());
+        for (const demo::PanelTap& tap : plan.taps) {
+            EXPECT_NE(skin->Find(tap.button), nullptr) << tap.button;
+            EXPECT_GT(tap.chance, 0) << tap.button << " could never be taken";
+        }
+        Rt().Destroy(skin);
+    }
+    Run(1);
+}
+
+TEST_F(BotPlansTest, APanelWithoutAnEntryIsClosed) {
+    StartGame();
+    ASSERT_EQ(&demo::AutoPlayer::PlanFor(PanelName::Panel_SignIn), &demo::AutoPlayer::PlanFor(PanelName::none))
+        << "the sign-in panel has no entry of its own";
+    PanelRegistry::Register<TappedPanel>("Panel_SignIn");
+    StartBot();
+    PanelMgr::GetInstance()->ShowPanel(PanelName::Panel_SignIn, {});
+    ASSERT_TRUE(PanelMgr::GetInstance()->panels.contains(PanelName::Panel_SignIn));
+    ASSERT_TRUE(RunUntil([] { return !PanelMgr::GetInstance()->panels.contains(PanelName::Panel_SignIn); }, 5))
+        << "the bot closed it";
+    EXPECT_EQ(TappedPanel::taps, std::vector<std::string>{"Btn_Close"}) << "not the continue button above it";
+}
+
+} // namespace
+} // namespace gametest
