@@ -121,7 +121,9 @@ zp::Routine BoardHud::OpenNetwork() {
         if (!scene) co_return;
         scene->isNetwork = !NetworkHelper::checkNetwork();
         if (scene->isNetwork) {
-            if (auto* tips = LogicMgr::GetInstance()->GetLogic<LogicTips>()) tips->AddTips("网络连接失败，请检查网络设置");
+            // No logic manager once the app is quitting: the toast is simply not shown.
+            LogicMgr* logic = LogicMgr::GetInstance();
+            if (LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr) tips->AddTips("网络连接失败，请检查网络设置");
         }
         SetActive(scene->m_NONetwork, scene->isNetwork);
         co_await zp::WaitForSeconds(kNetworkCheckEvery);
