@@ -8,6 +8,7 @@
 #include "platform/core/Object.h"
 #include "shell/base/GameEvent.h"
 #include "shell/base/Singleton.h"
+#include "shell/panels/PanelMgr.h"
 #include "state/ClassPlayerInfo.h"
 
 #include <array>
@@ -102,8 +103,13 @@ public:
     std::optional<std::vector<SphereInfo>> BallsOnBoard() const;
     // Registers as the instance and hands the player state the board's snapshot, which every
     // write of the record takes its balls from while the board is set up (isCanSave) and the
-    // account data was not just removed (isOpenSave).
+    // account data was not just removed (isOpenSave). Follows the panel manager too: while
+    // the registered hub lives, a panel that starts showing quiets the board
+    // (isWipes(false)), and one that has finished closing lets the balls go (SetFreeZeAll
+    // (false)) and wakes the board (isWipes(true)).
     void Awake() override;
+    // Stops following the panel manager.
+    void OnDestroy() override;
     // Whether the save file exists.
     bool isExistsFile() const;
 
@@ -125,4 +131,10 @@ public:
     // Freezes every active ball on the board (position and rotation), or leaves them only
     // their rotation frozen.
     void SetFreeZeAll(bool isTrue);
+
+private:
+    // The panel manager this hub listens to, and its handler ids there.
+    PanelMgr* m_panels = nullptr;
+    int m_panelShowing = 0;
+    int m_panelHideDone = 0;
 };
