@@ -35,8 +35,23 @@ bool ReleaseHost() {
 std::string HttpWithdrawal::KEY() { return BuildConfig::Current().Text(BuildConfig::Key::AesKey); }
 std::string HttpWithdrawal::IV() { return AesCbcUtil::IV(); }
 
+GameEvent<>& HttpWithdrawal::newPlayerLoggedIn() {
+    static GameEvent<> event;
+    return event;
+}
+
 void HttpWithdrawal::Awake() {
     SingletonGetMono<HttpWithdrawal>::Awake();
+    // Whichever client is the registered one at the time of use.
+    RemoteValues::SetSource([]() -> RemoteValues* { return HttpWithdrawal::Instance(); });
+    if (m_moneyListener == 0) {
+        const zp::Ref<HttpWithdrawal> self(this);
+        m_moneyListener = DataManager::events().moneyAdded.Add([self](float, float) {
+            // The backend keeps the balance too.
+            HttpWithdrawal* http = self.Get();
+            if (http && http->IsRegisteredInstance()) http->UpdateUserInfo(-1);
+        });
+    }
     if (!IsRegisteredInstance() || !startUpOnAwake || m_startUpAttempts > 0 || m_waitingForConsent) return;
     // The guest login sends the device id: nothing goes to the backend before the player
     // agreed to the consent (on later launches that is at once).
@@ -48,6 +63,16 @@ void HttpWithdrawal::Awake() {
         http->m_waitingForConsent = false;
         http->StartUpSequence();
     });
+}
+
+void HttpWithdrawal::OnDestroy() {
+    DataManager::events().moneyAdded.Remove(m_moneyListener);
+    m_moneyListener = 0;
+    SingletonGetMono<HttpWithdrawal>::OnDestroy();
+}
+
+std::function<void()> HttpWithdrawal::CountAsStartUpAnswer() {
+    return [] { ++HttpOK; };
 }
 
 // --- the pipeline ---

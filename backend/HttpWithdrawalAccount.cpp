@@ -8,7 +8,6 @@
 #include "backend/HttpWithdrawalSupport.h"
 #include "backend/RequestText.h"
 #include "backend/SdkData.h"
-#include "board/Config.h"
 #include "device/LogUtil.h"
 #include "device/RegionRule.h"
 #include "device/SdkAll.h"
@@ -106,7 +105,7 @@ void HttpWithdrawal::HandleLogin(const LoginModel& model, std::int32_t loginType
                                  const std::function<void()>& count) {
     if (!openid || !openid->empty()) StatisticUtil::sendEvent("weixin_login");
     if (model.money == 0) {
-        if (Config* config = Config::Instance()) config->newpeople = true;
+        newPlayerLoggedIn().Invoke();
         LogUtil::D("新人", "");
     }
     WithdrawalData::SetUserID(model.ID);

@@ -2,6 +2,7 @@
 
 #include "backend/BuildConfig.h"
 #include "backend/HttpDataManager.h"
+#include "backend/HttpWithdrawal.h"
 #include "board/ObjectPool.h"
 #include "device/AndroidSend.h"
 #include "device/LogUtil.h"
@@ -156,6 +157,15 @@ void Config::Awake() {
         config->SetFreeZeAll(false);
         config->isWipes.Invoke(true);
     });
+    RewardCounter::SetSource([]() -> RewardCounter* { return Config::Instance(); });
+    m_lookRvNumber = WithdrawalData::events().lookRvNumberAdded.Add([self](int count) {
+        Config* config = self.Get();
+        if (config && config->IsRegisteredInstance()) config->ShowHandeImg.Invoke(count);
+    });
+    m_newPlayer = HttpWithdrawal::newPlayerLoggedIn().Add([self] {
+        Config* config = self.Get();
+        if (config && config->IsRegisteredInstance()) config->newpeople = true;
+    });
 }
 
 void Config::OnDestroy() {
@@ -166,6 +176,9 @@ void Config::OnDestroy() {
     }
     m_panels = nullptr;
     m_panelShowing = m_panelHideDone = 0;
+    WithdrawalData::events().lookRvNumberAdded.Remove(m_lookRvNumber);
+    HttpWithdrawal::newPlayerLoggedIn().Remove(m_newPlayer);
+    m_lookRvNumber = m_newPlayer = 0;
     SingletonGetMono<Config>::OnDestroy();
 }
 

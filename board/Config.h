@@ -3,6 +3,7 @@
 // a node of the start scene for the whole run.
 #pragma once
 
+#include "ads_analytics/RewardCounter.h"
 #include "board/ClassSphere.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
@@ -19,7 +20,7 @@ namespace zp {
 class Node;
 }
 
-class Config : public SingletonGetMono<Config> {
+class Config : public SingletonGetMono<Config>, public RewardCounter {
 public:
     // --- values set on the scene ---
     int red_inter_show = 0;
@@ -106,7 +107,9 @@ public:
     // account data was not just removed (isOpenSave). Follows the panel manager too: while
     // the registered hub lives, a panel that starts showing quiets the board
     // (isWipes(false)), and one that has finished closing lets the balls go (SetFreeZeAll
-    // (false)) and wakes the board (isWipes(true)).
+    // (false)) and wakes the board (isWipes(true)). And the parts below the board: it counts
+    // the rewarded videos (RewardCounter), passes the watched-video count on to
+    // ShowHandeImg and marks a new player's login (newpeople).
     void Awake() override;
     // Stops following the panel manager.
     void OnDestroy() override;
@@ -122,8 +125,8 @@ public:
     bool m_First() const;
     // Counts a launch.
     void SetFirst();
-    int RVNUM() const;
-    void SetRVNUM(int value);
+    int RVNUM() const override;
+    void SetRVNUM(int value) override;
 
     zp::Node* GetSphereParent() const { return SphereParent.Get(); }
     zp::Node* GetSphereCreateParent() const { return SphereCreateParent.Get(); }
@@ -137,4 +140,7 @@ private:
     PanelMgr* m_panels = nullptr;
     int m_panelShowing = 0;
     int m_panelHideDone = 0;
+    // Handler ids on the events of the parts below the board.
+    int m_lookRvNumber = 0;
+    int m_newPlayer = 0;
 };

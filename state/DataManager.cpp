@@ -2,11 +2,7 @@
 // are in DataManagerDates.cpp, the saved record in DataManagerRecord.cpp.
 #include "state/DataManager.h"
 
-#include "ads_analytics/AfStatisticUtil.h"
-#include "ads_analytics/StatisticUtil.h"
-#include "backend/HttpWithdrawal.h"
 #include "device/LogUtil.h"
-#include "economy/MoneyManager.h"
 #include "platform/json/NumberFormat.h"
 #include "platform/store/PlayerPrefs.h"
 #include "state/DataManagerSupport.h"
@@ -39,16 +35,21 @@ float Rounded(float value, int decimals, std::string_view what) {
 
 } // namespace
 
+DataManager::Events& DataManager::events() {
+    static Events events;
+    return events;
+}
+
 // --- money ---
 
 float DataManager::getCurrentMoney() {
     const float money = Rounded(PlayerPrefs::GetFloat(KEY_MONEY, 0), 2, KEY_MONEY);
     if (money >= 86.65f && !PlayerPrefs::HasKey(kMarker86)) {
-        AfStatisticUtil::senEvent("Dollar_num_reach_86");
+        events().attributionMilestone.Invoke("Dollar_num_reach_86");
         PlayerPrefs::SetFloat(kMarker86, 1);
     }
     if (money >= 90.0f && !PlayerPrefs::HasKey(kMarker90)) {
-        AfStatisticUtil::senEvent("Dollar_num_reach_86");
+        events().attributionMilestone.Invoke("Dollar_num_reach_86");
         PlayerPrefs::SetFloat(kMarker90, 1);
     }
     return money;
@@ -69,10 +70,9 @@ void DataManager::addMoney(float money) {
     const float balance = Rounded(getCurrentMoney() + money, 2, KEY_MONEY);
     PlayerPrefs::SetFloat(KEY_MONEY, balance);
     flush(true);
-    MoneyManager::sendChange(balance);
-    StatisticUtil::moneyAdd(money);
-    // The backend keeps the balance too.
-    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) http->UpdateUserInfo(-1);
+    // The open screens show the balance, analytics counts the credit, the backend keeps the
+    // balance too.
+    events().moneyAdded.Invoke(money, balance);
 }
 
 // --- phone-fragment draw stock ---
@@ -85,7 +85,7 @@ float DataManager::getCurrentDebris() { return Rounded(PlayerPrefs::GetFloat(KEY
 void DataManager::setCurrentDebris(float d) { PlayerPrefs::SetFloat(KEY_DEBRIS, d); }
 void DataManager::addDebris(float d) {
     PlayerPrefs::SetFloat(KEY_DEBRIS, Rounded(getCurrentDebris() + d, 1, KEY_DEBRIS));
-    StatisticUtil::addDebris(d);
+    events().debrisAdded.Invoke(d);
 }
 
 int DataManager::getMergaRedNum() { return PlayerPrefs::GetInt(KEY_MERGAREDNUM, 1); }
@@ -99,7 +99,7 @@ void DataManager::addRedMergaLotteryNum(int n) { AddInt(KEY_MERGALOTTERYREDNUM, 
 int DataManager::getShowVideoNum() { return PlayerPrefs::GetInt(KEY_SHOWVIDEO, 0); }
 void DataManager::setShowVideoNum(int n) { PlayerPrefs::SetInt(KEY_SHOWVIDEO, n); }
 void DataManager::addShowVideoNum(int n) {
-    StatisticUtil::sendEvent("phone_game_rv_show");
+    events().analyticsMilestone.Invoke("phone_game_rv_show");
     AddInt(KEY_SHOWVIDEO, n);
 }
 
@@ -117,7 +117,7 @@ int DataManager::getLevelNum() { return PlayerPrefs::GetInt(KEY_LEVEL_NUN, 0); }
 void DataManager::addFirstRv() {
     if (PlayerPrefs::HasKey(KEY_RV_COUNT_FIRST)) return;
     PlayerPrefs::SetInt(KEY_RV_COUNT_FIRST, 1);
-    AfStatisticUtil::senEvent("loyal_user");
+    events().attributionMilestone.Invoke("loyal_user");
 }
 
 namespace {
@@ -126,7 +126,7 @@ void CountVideo(std::string_view key, std::string_view eventPrefix) {
     const int count = PlayerPrefs::GetInt(key, 0);
     PlayerPrefs::SetInt(key, SaturatingAdd(count, 1));
     if (count > 0 && count <= 30 && count % 5 == 0) {
-        AfStatisticUtil::senEvent(std::string(eventPrefix) + std::to_string(count));
+        DataManager::events().attributionMilestone.Invoke(std::string(eventPrefix) + std::to_string(count));
     }
 }
 } // namespace
@@ -145,7 +145,7 @@ void DataManager::addRvILRD(int count) {
         if (count < threshold) continue;
         const std::string key = kIlrdPrefix + std::to_string(threshold);
         if (PlayerPrefs::HasKey(key)) continue;
-        AfStatisticUtil::senEvent(key);
+        events().attributionMilestone.Invoke(key);
         PlayerPrefs::SetInt(key, threshold);
     }
 }
@@ -154,7 +154,7 @@ void DataManager::addInter() {
     const int count = SaturatingAdd(PlayerPrefs::GetInt(KEY_INTER_COUNT, 0), 1);
     PlayerPrefs::SetInt(KEY_INTER_COUNT, count);
     if (count == 10 || count == 20 || count == 30) {
-        AfStatisticUtil::senEvent("adFSVshow_over_" + std::to_string(count));
+        events().attributionMilestone.Invoke("adFSVshow_over_" + std::to_string(count));
     }
 }
 int DataManager::getInterCount() { return PlayerPrefs::GetInt(KEY_INTER_COUNT, 0); }
@@ -163,7 +163,7 @@ void DataManager::compositeBall() {
     const int count = SaturatingAdd(PlayerPrefs::GetInt(KEY_COMPOSITE_COUNT, 0), 1);
     PlayerPrefs::SetInt(KEY_COMPOSITE_COUNT, count);
     if (count == 1 || count == 3 || count == 5 || count == 7 || count == 10) {
-        AfStatisticUtil::senEvent("newuser_merge_" + std::to_string(count));
+        events().attributionMilestone.Invoke("newuser_merge_" + std::to_string(count));
     }
 }
 int DataManager::getCompositeBall() { return PlayerPrefs::GetInt(KEY_COMPOSITE_COUNT, 0); }
@@ -197,12 +197,12 @@ int DataManager::getMaxMaxScore() { return PlayerPrefs::GetInt(KEY_MAX_SCORE, 0)
 void DataManager::setMaxScore(int score) {
     if (PlayerPrefs::GetInt(KEY_MAX_SCORE, 0) >= score) return;
     PlayerPrefs::SetInt(KEY_MAX_SCORE, score);
-    StatisticUtil::maxScoreSet(score);
+    events().maxScoreSet.Invoke(score);
 }
 
 int DataManager::getMaxLevel() { return PlayerPrefs::GetInt(KEY_MAX_LEVEL, 0); }
 void DataManager::setMaxLevel(int level) {
     if (PlayerPrefs::GetInt(KEY_MAX_LEVEL, 0) >= level) return;
     PlayerPrefs::SetInt(KEY_MAX_LEVEL, level);
-    StatisticUtil::maxLevelSet(level);
+    events().maxLevelSet.Invoke(level);
 }

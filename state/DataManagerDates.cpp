@@ -2,8 +2,6 @@
 // all on the local wall clock of the runtime's clock.
 #include "state/DataManager.h"
 
-#include "ads_analytics/AfStatisticUtil.h"
-#include "ads_analytics/StatisticUtil.h"
 #include "device/LogUtil.h"
 #include "platform/core/Clock.h"
 #include "platform/store/PlayerPrefs.h"
@@ -65,7 +63,7 @@ std::string DataManager::currentDateTimeText() { return FormatLocal(LocalSeconds
 void DataManager::setCreateTime() {
     if (!PlayerPrefs::GetString(KEY_CREATE_TIME).empty()) return;
     PlayerPrefs::SetString(KEY_CREATE_TIME, currentDateTimeText());
-    StatisticUtil::sendCreateTime();
+    events().createTimeSet.Invoke();
 }
 
 std::string DataManager::getCreateTime() {
@@ -75,7 +73,7 @@ std::string DataManager::getCreateTime() {
 
 void DataManager::setLoginTime() {
     PlayerPrefs::SetString(KEY_LOGIN_TIME, currentDateTimeText());
-    StatisticUtil::sendLoginTime();
+    events().loginTimeSet.Invoke();
     if (PlayerPrefs::GetInt(KEY_TWO_OPEN, 0) == 1) return;
 
     const std::optional<std::chrono::year_month_day> login = ParseLocalDate(getLoginTime());
@@ -87,8 +85,8 @@ void DataManager::setLoginTime() {
     // Next day of the same year: day-of-year numbers alone would also match a return a year
     // and a day later, which is no next-day return.
     if (login->year() == created->year() && DayOfYear(*login) - DayOfYear(*created) == 1) {
-        AfStatisticUtil::senEvent("day2open");
-        StatisticUtil::sendEvent("day2open");
+        events().attributionMilestone.Invoke("day2open");
+        events().analyticsMilestone.Invoke("day2open");
         PlayerPrefs::SetInt(KEY_TWO_OPEN, 1);
     }
 }

@@ -2,7 +2,6 @@
 // every change written with the preference store's changes by flush().
 #include "state/DataManager.h"
 
-#include "ads_analytics/StatisticUtil.h"
 #include "device/LogUtil.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/store/FileIO.h"
@@ -256,7 +255,7 @@ void DataManager::addScore(int delta) {
         if (info.score >= info.maxScore) info.maxScore = info.score;
         score = info.score;
     });
-    StatisticUtil::scoreSet(score);
+    events().scoreSet.Invoke(score);
     setMaxScore(score);
 }
 
