@@ -2,8 +2,8 @@
 
 #include "ads_analytics/Ad_Location.h"
 #include "ads_analytics/AfStatisticUtil.h"
+#include "ads_analytics/RewardCounter.h"
 #include "ads_analytics/StatisticUtil.h"
-#include "board/Config.h"
 #include "device/AndroidSend.h"
 #include "device/LogUtil.h"
 #include "economy/ProgressRewardManager.h"
@@ -125,12 +125,12 @@ void TopVideoAd::HandlePlayStart(const zp::sdk::AdImpression& impression) {
 
 void TopVideoAd::HandleReward() {
     onAdLoadReward.Invoke(adId);
-    Config* config = Config::Instance();
-    if (!config) {
+    RewardCounter* counter = RewardCounter::Current();
+    if (!counter) {
         LogUtil::Error(kTag, "no Config: the reward was not counted in RVNUM");
         return;
     }
-    const int count = config->RVNUM() + 1;
-    config->SetRVNUM(count);
+    const int count = counter->RVNUM() + 1;
+    counter->SetRVNUM(count);
     if (count == 3 || count == 5 || count == 7) AfStatisticUtil::senEvent("ad_show_" + std::to_string(count));
 }

@@ -1,5 +1,5 @@
 // The rewarded-video placement. A reward runs onAdLoadReward on the frame loop and counts
-// towards the board's video counter; each impression reports its revenue and feeds the
+// towards the board's video counter (RewardCounter); each impression reports its revenue and feeds the
 // withdrawal bookkeeping.
 #pragma once
 

@@ -14,8 +14,9 @@ public:
     // The channel whose customer-service page differs.
     static constexpr std::string_view SpecialChannelName = "vivo";
 
-    // The privacy-policy page.
-    static std::string YsxyUrl;
+    // The privacy-policy page. It is the very setting the shell's link labels open
+    // (HyperlinkText::PrivacyPageUrl()), so that a label follows the build settings.
+    static std::string& YsxyUrl;
     // The user-agreement page.
     static std::string YhxyUrl;
     // The customer-service page of the special channel.

@@ -6,10 +6,15 @@
 // loop; a request whose component is gone calls nothing back. Every request has connect and
 // total time limits (build settings), so each ends with at most one callback. An answer that
 // does not decode is a failure like any other.
+//
+// The registered client stores the withdrawal state's remote values (RemoteValues) and sends
+// the balance whenever the player's state credits money (DataManager::events().moneyAdded).
 #pragma once
 
 #include "backend/BackendRecords.h"
 #include "backend/BaseModelNew.h"
+#include "economy/RemoteValues.h"
+#include "shell/base/GameEvent.h"
 #include "shell/base/Singleton.h"
 
 #include "platform/core/Object.h"
@@ -25,7 +30,7 @@
 #include <string_view>
 #include <utility>
 
-class HttpWithdrawal : public SingletonGetMono<HttpWithdrawal> {
+class HttpWithdrawal : public SingletonGetMono<HttpWithdrawal>, public RemoteValues {
 public:
     template <class T>
     using CallBack = std::function<void(bool, const T*)>;
@@ -57,7 +62,13 @@ public:
     static std::string KEY();
     static std::string IV();
 
+    // A login answered with a balance of 0: a new player (the board's hub marks newpeople).
+    static GameEvent<>& newPlayerLoggedIn();
+
+    // Registers, then begins to follow the player's money and to provide the remote values.
     void Awake() override;
+    // Stops following the player's money.
+    void OnDestroy() override;
 
     // --- the pipeline ---
     // GET base+url; `parameter`, when given, is the body as it stands.
@@ -119,9 +130,11 @@ public:
     void getCash(std::function<void(bool)> callBack);
     void SetUserActivityDay(std::int32_t day);
     void GetUserActivityDay(std::int32_t updateday);
-    void SetKeyValue(const std::string& key, const std::string& value, std::function<void()> action);
+    void SetKeyValue(const std::string& key, const std::string& value, std::function<void()> action) override;
     // `call` gets no value when the backend has none for the key.
-    void GetKeyValue(const std::string& key, std::function<void(std::optional<std::string>)> call);
+    void GetKeyValue(const std::string& key, std::function<void(std::optional<std::string>)> call) override;
+    // Raises HttpOK.
+    std::function<void()> CountAsStartUpAnswer() override;
     void RemoveUserData(std::function<void()> action);
 
     // The public address as the echo service answers it, handed to `done` on the frame loop
@@ -205,6 +218,8 @@ private:
     bool m_startUpDone = false;
     bool m_sequenceRetryPending = false;
     bool m_waitingForConsent = false;
+    // The handler on the player's money (0: none).
+    int m_moneyListener = 0;
     // Counters of the debug lines.
     int m_userConfigCount = 0;
     int m_neeBeeCount = 0;

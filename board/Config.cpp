@@ -2,6 +2,7 @@
 
 #include "backend/BuildConfig.h"
 #include "backend/HttpDataManager.h"
+#include "backend/HttpWithdrawal.h"
 #include "board/ObjectPool.h"
 #include "device/AndroidSend.h"
 #include "device/LogUtil.h"
@@ -143,6 +144,42 @@ void Config::Awake() {
         if (!config || !config->isCanSave || config->isOpenSave) return std::nullopt;
         return config->BallsOnBoard();
     });
+    // Only the registered hub answers, as it is the one the board's scene talks to.
+    zp::Ref<Config> self(this);
+    m_panels = PanelMgr::GetInstance();
+    m_panelShowing = m_panels->Showing.Add([self](PanelName) {
+        Config* config = self.Get();
+        if (config && config->IsRegisteredInstance()) config->isWipes.Invoke(false);
+    });
+    m_panelHideDone = m_panels->HideDone.Add([self](PanelName) {
+        Config* config = self.Get();
+        if (!config || !config->IsRegisteredInstance()) return;
+        config->SetFreeZeAll(false);
+        config->isWipes.Invoke(true);
+    });
+    RewardCounter::SetSource([]() -> RewardCounter* { return Config::Instance(); });
+    m_lookRvNumber = WithdrawalData::events().lookRvNumberAdded.Add([self](int count) {
+        Config* config = self.Get();
+        if (config && config->IsRegisteredInstance()) config->ShowHandeImg.Invoke(count);
+    });
+    m_newPlayer = HttpWithdrawal::newPlayerLoggedIn().Add([self] {
+        Config* config = self.Get();
+        if (config && config->IsRegisteredInstance()) config->newpeople = true;
+    });
+}
+
+void Config::OnDestroy() {
+    // The manager lives for the run; one made anew since (tests) holds none of our ids.
+    if (m_panels && PanelMgr::hasInstance() && PanelMgr::GetInstance() == m_panels) {
+        m_panels->Showing.Remove(m_panelShowing);
+        m_panels->HideDone.Remove(m_panelHideDone);
+    }
+    m_panels = nullptr;
+    m_panelShowing = m_panelHideDone = 0;
+    WithdrawalData::events().lookRvNumberAdded.Remove(m_lookRvNumber);
+    HttpWithdrawal::newPlayerLoggedIn().Remove(m_newPlayer);
+    m_lookRvNumber = m_newPlayer = 0;
+    SingletonGetMono<Config>::OnDestroy();
 }
 
 std::optional<std::vector<SphereInfo>> Config::BallsOnBoard() const {

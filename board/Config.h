@@ -3,11 +3,13 @@
 // a node of the start scene for the whole run.
 #pragma once
 
+#include "ads_analytics/RewardCounter.h"
 #include "board/ClassSphere.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "shell/base/GameEvent.h"
 #include "shell/base/Singleton.h"
+#include "shell/panels/PanelMgr.h"
 #include "state/ClassPlayerInfo.h"
 
 #include <array>
@@ -18,7 +20,7 @@ namespace zp {
 class Node;
 }
 
-class Config : public SingletonGetMono<Config> {
+class Config : public SingletonGetMono<Config>, public RewardCounter {
 public:
     // --- values set on the scene ---
     int red_inter_show = 0;
@@ -102,8 +104,15 @@ public:
     std::optional<std::vector<SphereInfo>> BallsOnBoard() const;
     // Registers as the instance and hands the player state the board's snapshot, which every
     // write of the record takes its balls from while the board is set up (isCanSave) and the
-    // account data was not just removed (isOpenSave).
+    // account data was not just removed (isOpenSave). Follows the panel manager too: while
+    // the registered hub lives, a panel that starts showing quiets the board
+    // (isWipes(false)), and one that has finished closing lets the balls go (SetFreeZeAll
+    // (false)) and wakes the board (isWipes(true)). And the parts below the board: it counts
+    // the rewarded videos (RewardCounter), passes the watched-video count on to
+    // ShowHandeImg and marks a new player's login (newpeople).
     void Awake() override;
+    // Stops following the panel manager.
+    void OnDestroy() override;
     // Whether the save file exists.
     bool isExistsFile() const;
 
@@ -116,8 +125,8 @@ public:
     bool m_First() const;
     // Counts a launch.
     void SetFirst();
-    int RVNUM() const;
-    void SetRVNUM(int value);
+    int RVNUM() const override;
+    void SetRVNUM(int value) override;
 
     zp::Node* GetSphereParent() const { return SphereParent.Get(); }
     zp::Node* GetSphereCreateParent() const { return SphereCreateParent.Get(); }
@@ -125,4 +134,13 @@ public:
     // Freezes every active ball on the board (position and rotation), or leaves them only
     // their rotation frozen.
     void SetFreeZeAll(bool isTrue);
+
+private:
+    // The panel manager this hub listens to, and its handler ids there.
+    PanelMgr* m_panels = nullptr;
+    int m_panelShowing = 0;
+    int m_panelHideDone = 0;
+    // Handler ids on the events of the parts below the board.
+    int m_lookRvNumber = 0;
+    int m_newPlayer = 0;
 };

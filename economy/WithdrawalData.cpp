@@ -1,12 +1,10 @@
 #include "economy/WithdrawalData.h"
 
-#include "ads_analytics/StatisticUtil.h"
-#include "backend/HttpWithdrawal.h"
-#include "board/Config.h"
 #include "device/AndroidSend.h"
 #include "device/LogUtil.h"
 #include "device/Tools.h"
 #include "economy/ProgressRewardManager.h"
+#include "economy/RemoteValues.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/store/PlayerPrefs.h"
 #include "shell/base/ThreadManager.h"
@@ -27,16 +25,24 @@ void AddOne(const char* key) {
 
 } // namespace
 
+WithdrawalData::Events& WithdrawalData::events() {
+    static Events events;
+    return events;
+}
+
 float WithdrawalData::GetUserMoney() { return DataManager::getCurrentMoney(); }
 void WithdrawalData::ModifyMoney(float money) { PlayerPrefs::SetFloat(UESR_MONEY, money); }
 void WithdrawalData::SetUserMoney(float money) {
-    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) {
-        http->SetKeyValue(KEY_USER_DAY, DataManager::currentDateTimeText(), nullptr);
+    if (RemoteValues* remote = RemoteValues::Current()) {
+        remote->SetKeyValue(KEY_USER_DAY, DataManager::currentDateTimeText(), nullptr);
     }
     DataManager::setCurrentMoney(money);
 }
 
-std::string WithdrawalData::GerDevicId() { return StatisticUtil::getDeviceId(); }
+std::string WithdrawalData::GerDevicId() {
+    const auto& source = events().deviceIdSource;
+    return source ? source() : std::string();
+}
 
 int WithdrawalData::GetVersion() {
     const std::string code = AndroidSend::getNative("Code");
@@ -78,23 +84,23 @@ void FinishProgressMerge(ProgressTaskInfo c, const std::optional<std::string>& s
 } // namespace
 
 void WithdrawalData::getProgressTask(ProgressTaskInfo c) {
-    HttpWithdrawal* http = HttpWithdrawal::Instance();
-    if (!http) return;
-    http->GetKeyValue(KEY_PROGRESS_TASK, [c = std::move(c)](std::optional<std::string> stored) {
+    RemoteValues* remote = RemoteValues::Current();
+    if (!remote) return;
+    remote->GetKeyValue(KEY_PROGRESS_TASK, [c = std::move(c)](std::optional<std::string> stored) {
         FinishProgressMerge(c, stored);
     });
 }
 
 void WithdrawalData::setProgressTask(const ProgressTaskInfo& c) {
-    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) {
-        http->SetKeyValue(KEY_PROGRESS_TASK, zp::json::ToJsonText(c), [] { ++HttpWithdrawal::HttpOK; });
+    if (RemoteValues* remote = RemoteValues::Current()) {
+        remote->SetKeyValue(KEY_PROGRESS_TASK, zp::json::ToJsonText(c), remote->CountAsStartUpAnswer());
     }
 }
 
 void WithdrawalData::getWithdrawStatus(const std::vector<Amount>& list) {
-    HttpWithdrawal* http = HttpWithdrawal::Instance();
-    if (!http) return;
-    http->GetKeyValue(KEY_WITHDRAW_SUCCESS_STATUS, [list](std::optional<std::string> stored) {
+    RemoteValues* remote = RemoteValues::Current();
+    if (!remote) return;
+    remote->GetKeyValue(KEY_WITHDRAW_SUCCESS_STATUS, [list](std::optional<std::string> stored) {
         WithdrawInfo reported;
         if (stored && !stored->empty()) {
             if (zp::json::Result parsed = zp::json::FromJsonText(*stored, reported); !parsed) {
@@ -106,16 +112,15 @@ void WithdrawalData::getWithdrawStatus(const std::vector<Amount>& list) {
             const bool known = std::any_of(reported.cash_amount.begin(), reported.cash_amount.end(),
                                            [&](const Amount& a) { return a.value == amount.value; });
             if (known) continue;
-            StatisticUtil::sendEvent("withdraw_success_status",
-                                     {{"cash_amount", amount.value}, {"withdraw_name", amount.value}});
+            events().withdrawalPaid.Invoke(amount);
         }
         setWithdrawStatus(list);
     });
 }
 
 void WithdrawalData::setWithdrawStatus(const std::vector<Amount>& list) {
-    if (HttpWithdrawal* http = HttpWithdrawal::Instance()) {
-        http->SetKeyValue(KEY_WITHDRAW_SUCCESS_STATUS, zp::json::ToJsonText(WithdrawInfo{list}), nullptr);
+    if (RemoteValues* remote = RemoteValues::Current()) {
+        remote->SetKeyValue(KEY_WITHDRAW_SUCCESS_STATUS, zp::json::ToJsonText(WithdrawInfo{list}), nullptr);
     }
 }
 
@@ -140,9 +145,7 @@ void WithdrawalData::AddLookRvNumber() {
     AddOne(LOOKRV_NUMBER);
     const int count = GetLookRvNumber();
     // The count may come from an ad callback; the board is only touched on the frame loop.
-    auto notify = [count] {
-        if (Config* config = Config::Instance()) config->ShowHandeImg.Invoke(count);
-    };
+    auto notify = [count] { events().lookRvNumberAdded.Invoke(count); };
     if (ThreadManager* threads = ThreadManager::Instance()) threads->runOnMainThread(notify);
     else notify();
 }

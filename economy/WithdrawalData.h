@@ -5,14 +5,30 @@
 
 #include "backend/BackendRecords.h"
 #include "backend/TaskRecords.h"
+#include "shell/base/GameEvent.h"
 #include "shell/base/Singleton.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class WithdrawalData : public SingletonGetMono<WithdrawalData> {
 public:
+    // --- what the parts above the economy hear and give ---
+    // The analytics facade and the board sit above the economy: they are reached through
+    // these (subscribed in game/GameLinks.cpp and by the board's hub), the backend's
+    // key-value store through RemoteValues.
+    struct Events {
+        // Where GerDevicId takes the device id from (the analytics service's).
+        std::function<std::string()> deviceIdSource;
+        // getWithdrawStatus: a paid amount that was not reported before.
+        GameEvent<const Amount&> withdrawalPaid;
+        // AddLookRvNumber: the new count, on the frame loop.
+        GameEvent<int> lookRvNumberAdded;
+    };
+    static Events& events();
+
     // --- preference keys ---
     static constexpr const char* UESR_MONEY = "uesr_money";
     static constexpr const char* LOOKRV_NUMBER = "lookrv_number";
@@ -71,7 +87,7 @@ public:
     static void Set03RvNum(int num);
     static int GetLookRvNumber();
     // One more rewarded video watched to the end; the board's withdraw hand hears the new
-    // count through ShowHandeImg of Config.
+    // count (lookRvNumberAdded, which the board's hub turns into its ShowHandeImg).
     static void AddLookRvNumber();
 
     // --- red packets and active days ---

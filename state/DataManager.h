@@ -5,15 +5,37 @@
 // at the end of every frame), at once otherwise.
 #pragma once
 
+#include "shell/base/GameEvent.h"
 #include "state/ClassPlayerInfo.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DataManager {
 public:
+    // --- what the state tells as it changes ---
+    // The player's state is the lowest of the game's parts: the money display, analytics and
+    // the backend client follow it through these events instead of being called from here.
+    // The facades are subscribed where they are all known (game/GameLinks.cpp), the backend
+    // client follows money itself while it is the registered client. Each is raised after
+    // the change is stored, on the thread that made the change, with the texts and values the
+    // facades send.
+    struct Events {
+        GameEvent<float, float> moneyAdded;               // addMoney: the credit, the balance after it
+        GameEvent<float> debrisAdded;                     // addDebris: the fragments added
+        GameEvent<int> scoreSet;                          // addScore: the new score
+        GameEvent<int> maxScoreSet;                       // setMaxScore: a new best score
+        GameEvent<int> maxLevelSet;                       // setMaxLevel: a new best level
+        GameEvent<> createTimeSet;                        // setCreateTime: the first launch is stored
+        GameEvent<> loginTimeSet;                         // setLoginTime: this launch is stored
+        GameEvent<std::string_view> attributionMilestone;  // a milestone for attribution
+        GameEvent<std::string_view> analyticsMilestone;    // a milestone for analytics
+    };
+    static Events& events();
+
     // --- preference keys ---
     static inline const std::string KEY_MONEY = "key_current_money";
     static inline const std::string KEY_LOTTERY = "key_current_lottery";

@@ -1,6 +1,5 @@
 #include "shell/controls/HyperlinkText.h"
 
-#include "backend/Constant.h"
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -131,6 +130,11 @@ void HyperlinkText::OnPointerClick(zp::PointerEventData& e) {
     }
 }
 
+std::string& HyperlinkText::PrivacyPageUrl() {
+    static std::string url;
+    return url;
+}
+
 void HyperlinkText::OnEnable() {
     mHyperlinkText = this;
     zp::Ref<HyperlinkText> self(this);
@@ -146,5 +150,5 @@ void HyperlinkText::OnDisable() {
 
 void HyperlinkText::OnHyperlinkClick(const std::string& name) {
     zp::Log::Info("超链接信息：" + name);
-    if (name == "用户协议") zp::OperatingSystem::OpenUrl(Constant::YsxyUrl);
+    if (name == "用户协议") zp::OperatingSystem::OpenUrl(PrivacyPageUrl());
 }

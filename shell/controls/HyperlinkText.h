@@ -1,7 +1,8 @@
 // A label with tappable links. The text holds link markup, <a href=NAME>label</a>; the label
 // shows each link's label in blue without the markup, and a tap on a label raises
 // onHrefClick with the link's NAME. While enabled the label answers its own links: every tap
-// is logged, and "用户协议" opens the privacy-policy page in the browser.
+// is logged, and "用户协议" opens the privacy-policy page in the browser. The control knows no
+// address of its own: the game puts its page into PrivacyPageUrl() (empty: nothing opens).
 #pragma once
 
 #include "platform/core/Math.h"
@@ -43,6 +44,10 @@ public:
     zp::Ref<HyperlinkText> mHyperlinkText;
 
     zp::UiEvent<std::string>& onHrefClick() { return m_OnHrefClick; }
+
+    // The page "用户协议" opens, shared by every label; empty until the game sets it (a tap is
+    // then refused by the operating system layer). Frame-loop thread only.
+    static std::string& PrivacyPageUrl();
 
     // Turns link markup into displayed text and records the links (boxes come with the next
     // layout).

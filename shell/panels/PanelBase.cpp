@@ -1,6 +1,5 @@
 #include "shell/panels/PanelBase.h"
 
-#include "board/Config.h"
 #include "shell/base/AudioMgr.h"
 
 #include "platform/core/Runtime.h"
@@ -12,8 +11,7 @@ void PanelBase::OnInit(std::vector<std::any> args) {
 
 void PanelBase::OnShowing() {
     AudioMgr::Instance().PlayBGAudios(false, 1);
-    // The board's hub lives in the start scene; a panel can open without one (tools, tests).
-    if (Config* config = Config::Instance()) config->isWipes.Invoke(false);
+    // Whoever follows the panels (the board quiets itself) hears it after the music stopped.
     PanelMgr::GetInstance()->Showing.Invoke(_type);
 }
 
@@ -30,10 +28,8 @@ void PanelBase::CloseImmediate() { PanelMgr::GetInstance()->DestroyPanel(_type);
 void PanelBase::OnHideFront() { _cache = false; }
 
 void PanelBase::OnHideDone() {
-    Config* config = Config::Instance();
-    if (config) config->SetFreeZeAll(false);
     AudioMgr::Instance().PlayBGAudios(true, 1);
-    if (config) config->isWipes.Invoke(true);
+    // The board lets its balls go again and wakes up (its hub listens).
     PanelMgr::GetInstance()->HideDone.Invoke(_type);
 }
 
