@@ -40,7 +40,7 @@ protected:
         zp::test::ScopedGameServices::Options o;
         o.prefs = zp::test::ScopedGameServices::Prefs::File;
         o.servicesKeepFiles = true;
-        o.nativeValues = {{"channel", "huawei"}};
+        o.native.values = {{"channel", "huawei"}};
         return o;
     }
 

@@ -25,9 +25,7 @@ ScopedGameServices::ScopedGameServices(Options options) : m_options(std::move(op
         }
         analytics = std::make_shared<sdk::LocalAnalyticsService>(analyticsOptions);
         attribution = std::make_shared<sdk::LocalAttributionService>(attributionOptions);
-        sdk::DesktopNativeBridge::Options bridgeOptions;
-        bridgeOptions.values = m_options.nativeValues;
-        bridge = std::make_shared<sdk::DesktopNativeBridge>(bridgeOptions);
+        bridge = std::make_shared<sdk::DesktopNativeBridge>(m_options.native);
         sdk::AnalyticsService::SetCurrent(analytics);
         sdk::AttributionService::SetCurrent(attribution);
         sdk::NativeBridge::SetCurrent(bridge);

@@ -18,7 +18,6 @@
 #include "platform/store/PreferenceStore.h"
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -39,8 +38,8 @@ public:
         bool services = true;
         // The analytics and attribution stand-ins keep their files in the folder (else memory).
         bool servicesKeepFiles = false;
-        // Native values of the bridge ("channel", "is_channel", ...).
-        std::map<std::string, std::string> nativeValues;
+        // The bridge's native values ("channel", "is_channel", ...) and shopping app.
+        sdk::DesktopNativeBridge::Options native;
     };
 
     ScopedGameServices() : ScopedGameServices(Options{}) {}
