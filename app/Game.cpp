@@ -14,6 +14,7 @@
 #include "device/DeviceComponents.h"
 #include "economy/EconomyComponents.h"
 #include "economy/WithdrawalData.h"
+#include "game/GameState.h"
 #include "screens/Main.h"
 #include "screens/PrivacyAgreement.h"
 #include "screens/ScreenComponents.h"
@@ -105,12 +106,9 @@ private:
 Game::Game(const GameOptions& options, std::ostream& err) : m_previousUmask(::umask(077)) {
     RegisterGameComponents();
     if (!OpenSession(options, err)) return;
-    // What the backend told an earlier game of this process is not this run's.
-    HttpWithdrawal::HttpOK = 0;
-    WithdrawalData::BigmySuccessAndIn.clear();
-    WithdrawalData::myConfigTask.clear();
-    WithdrawalData::ActivityDayNumber = 0;
-    WithdrawalData::openId.clear();
+    // Nothing an earlier game of this process left behind (managers, board flags, queues,
+    // what the backend told it) is this run's.
+    ResetGameState();
 
     RuntimeOptions ro;
     ro.fixedStep = options.headless || options.fixedStep;

@@ -1,5 +1,5 @@
 // The reward table and its lookup: which red packet the player gets next at a balance. The
-// table is the text resource "File/number", read once per process on the first lookup.
+// table is the text resource "File/number", read once per game on the first lookup.
 #pragma once
 
 #include "economy/RewardInfo.h"
@@ -18,7 +18,7 @@ public:
     // change them (the egg game picks decoy amounts from it by position). A table that could
     // not be read leaves it empty.
     static inline std::vector<RewardInfo> mCurrentList;
-    // Whether mCurrentList holds the table of this process (it is never reloaded).
+    // Whether mCurrentList holds the table of this game (ResetEconomyState lets it go).
     static inline bool mListLoaded = false;
 
     // The text of "File/number" (also written to the debug log, tag "number"); empty, with an

@@ -42,6 +42,8 @@ PanelMgr* PanelMgr::GetInstance() {
 
 bool PanelMgr::hasInstance() { return static_cast<bool>(Slot()); }
 
+void PanelMgr::ResetInstance() { Slot().reset(); }
+
 float PanelMgr::MaskAlpha(PanelMaskSytle style) {
     switch (style) {
     case PanelMaskSytle::OpacityNone:

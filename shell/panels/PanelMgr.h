@@ -65,6 +65,8 @@ public:
     // Made on first use, alive for the run.
     static PanelMgr* GetInstance();
     static bool hasInstance();
+    // Drops the manager; the next GetInstance makes a fresh one (ResetShellState).
+    static void ResetInstance();
 
     std::function<void()> ActionShow;  // after each request that displays a panel
     std::function<void()> ActionHide;  // after each close request

@@ -21,6 +21,8 @@ SceneMgr* SceneMgr::GetInstance() {
 
 bool SceneMgr::hasInstance() { return static_cast<bool>(Slot()); }
 
+void SceneMgr::ResetInstance() { Slot().reset(); }
+
 void SceneMgr::SwitchingScene(SceneType sceneType, std::vector<std::any> sceneArgs) {
     if (SceneBase* now = current.Get(); now && now->type() == sceneType) {
         zp::Log::Warning(std::string("试图切换场景至当前场景：") + SceneTypeName(sceneType));

@@ -27,6 +27,8 @@ public:
     // Made on first use, alive for the run.
     static SceneMgr* GetInstance();
     static bool hasInstance();
+    // Drops the manager; the next GetInstance makes a fresh one (ResetShellState).
+    static void ResetInstance();
 
     OnSwitchingScene OnSwitchingSceneHandler;
     std::map<SceneType, zp::Ref<SceneBase>> scenes;

@@ -1,8 +1,9 @@
-// A phone for the ad facade tests: its own data folder and preference store, a fixed-step
-// runtime with a 1080-pixel screen, the root canvas, the frame-loop queue and the board hub,
-// the recording analytics, attribution and native stand-ins, and the ad stand-in in manual,
-// deterministic mode (loads wait for CompleteLoads, videos for FinishRewardedVideo) behind a
-// recorder of the sizes and layouts the game asks for.
+// A phone for the ad facade tests: its own data folder and preference store and the game's
+// state reset (ScopedGameServices), a fixed-step runtime with a 1080-pixel screen, the root
+// canvas, the frame-loop queue and the board hub, the recording analytics, attribution and
+// native stand-ins, and the ad stand-in in manual, deterministic mode (loads wait for
+// CompleteLoads, videos for FinishRewardedVideo) behind a recorder of the sizes and layouts
+// the game asks for.
 //
 // Every test ends by checking that the store was never used off the frame loop.
 #pragma once
@@ -28,6 +29,7 @@
 #include "platform/ui/UiSystem.h"
 #include "shell/base/ThreadManager.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/ScopedGameServices.h"
 
 #include <gtest/gtest.h>
 
@@ -119,13 +121,7 @@ private:
 class AdFixture : public ::testing::Test {
 protected:
     AdFixture()
-        : m_previousFolder(zp::DataFolder::Current()),
-          m_previousSettings(BuildConfig::Current()),
-          clock(std::make_shared<zp::ManualClock>()),
-          runtime(Options(clock)) {
-        zp::DataFolder::SetCurrent(folder.Path());
-        store.Open(folder / "prefs.db");
-        bind = std::make_unique<zp::ScopedPlayerPrefs>(store);
+        : m_previousSettings(BuildConfig::Current()), clock(std::make_shared<zp::ManualClock>()), runtime(Options(clock)) {
         // The player agreed on an earlier launch; the wait for the answer has its own tests.
         zp::PlayerPrefs::SetString(Consent::KEY_YES, "yes");
 
@@ -138,14 +134,6 @@ protected:
         settings.Set(BuildConfig::Key::AdIdNative, kNative);
         BuildConfig::SetCurrent(settings);
 
-        zp::sdk::LocalAnalyticsService::Options analyticsOptions;
-        analyticsOptions.dataFolder = folder.Path();
-        analytics = std::make_shared<zp::sdk::LocalAnalyticsService>(analyticsOptions);
-        zp::sdk::LocalAttributionService::Options attributionOptions;
-        attributionOptions.dataFolder = folder.Path();
-        attribution = std::make_shared<zp::sdk::LocalAttributionService>(attributionOptions);
-        zp::sdk::AnalyticsService::SetCurrent(analytics);
-        zp::sdk::AttributionService::SetCurrent(attribution);
         InstallBridge({}, false);
 
         zp::sdk::LocalAdMediation::Options adOptions;
@@ -161,10 +149,6 @@ protected:
         runtime.CreateNode("Canvas")->AddComponent<zp::Canvas>();
         threads = runtime.CreateNode("ThreadManager")->AddComponent<ThreadManager>();
         config = runtime.CreateNode("Config")->AddComponent<Config>();
-
-        Ad_Location::showType.clear();
-        ProgressRewardManager::tixiandang.reset();
-        WithdrawalData::ActivityDayNumber = 0;
     }
 
     ~AdFixture() override {
@@ -173,13 +157,7 @@ protected:
         zp::sdk::AdMediation::SetCurrent(nullptr);
         recorder.reset();
         ads.reset();
-        zp::sdk::AnalyticsService::SetCurrent(nullptr);
-        zp::sdk::AttributionService::SetCurrent(nullptr);
-        zp::sdk::NativeBridge::SetCurrent(nullptr);
         BuildConfig::SetCurrent(m_previousSettings);
-        Ad_Location::showType.clear();
-        bind.reset();
-        zp::DataFolder::SetCurrent(m_previousFolder);
     }
 
     void TearDown() override {
@@ -264,20 +242,27 @@ protected:
         return options;
     }
 
+    static zp::test::ScopedGameServices::Options Phone() {
+        zp::test::ScopedGameServices::Options o;
+        o.prefs = zp::test::ScopedGameServices::Prefs::File;
+        o.servicesKeepFiles = true;
+        return o;
+    }
+
 private:
-    std::filesystem::path m_previousFolder;
     BuildConfig m_previousSettings;
 
 protected:
     zp::LogCapture logs;
-    zp::test::TempFolder folder;
-    zp::PreferenceStore store;
-    std::unique_ptr<zp::ScopedPlayerPrefs> bind;
+    // Made before the runtime and gone after it, resetting the game's state both times.
+    zp::test::ScopedGameServices services{Phone()};
+    zp::test::TempFolder& folder = services.folder;
+    zp::PreferenceStore& store = services.store;
     std::shared_ptr<zp::ManualClock> clock;
     zp::Runtime runtime;
-    std::shared_ptr<zp::sdk::LocalAnalyticsService> analytics;
-    std::shared_ptr<zp::sdk::LocalAttributionService> attribution;
-    std::shared_ptr<zp::sdk::DesktopNativeBridge> bridge;
+    std::shared_ptr<zp::sdk::LocalAnalyticsService>& analytics = services.analytics;
+    std::shared_ptr<zp::sdk::LocalAttributionService>& attribution = services.attribution;
+    std::shared_ptr<zp::sdk::DesktopNativeBridge>& bridge = services.bridge;
     std::shared_ptr<zp::sdk::LocalAdMediation> ads;
     std::shared_ptr<RecordingAds> recorder;
     zp::UiSystem* ui = nullptr;

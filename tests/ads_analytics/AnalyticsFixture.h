@@ -1,6 +1,6 @@
 // A player's device for the analytics tests: its own data folder and preference store, the
-// recording analytics and attribution services, a desktop native bridge and build settings
-// with an analytics project id.
+// recording analytics and attribution services, a desktop native bridge, the game's state
+// reset (ScopedGameServices) and build settings with an analytics project id.
 #pragma once
 
 #include "backend/BuildConfig.h"
@@ -14,6 +14,7 @@
 #include "platform/store/PlayerPrefs.h"
 #include "platform/store/PreferenceStore.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/ScopedGameServices.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -27,52 +28,33 @@ inline constexpr const char* kAppId = "0123456789abcdef0123456789abcdef";
 
 class AnalyticsFixture : public ::testing::Test {
 protected:
-    AnalyticsFixture() : m_previousFolder(zp::DataFolder::Current()), m_previousSettings(BuildConfig::Current()) {
-        zp::DataFolder::SetCurrent(folder.Path());
-        store.Open(folder / "prefs.db");
-        bind = std::make_unique<zp::ScopedPlayerPrefs>(store);
-
-        zp::sdk::LocalAnalyticsService::Options analyticsOptions;
-        analyticsOptions.dataFolder = folder.Path();
-        analytics = std::make_shared<zp::sdk::LocalAnalyticsService>(analyticsOptions);
-        zp::sdk::LocalAttributionService::Options attributionOptions;
-        attributionOptions.dataFolder = folder.Path();
-        attribution = std::make_shared<zp::sdk::LocalAttributionService>(attributionOptions);
-        zp::sdk::DesktopNativeBridge::Options bridgeOptions;
-        bridgeOptions.values = {{"channel", "huawei"}};
-        bridge = std::make_shared<zp::sdk::DesktopNativeBridge>(bridgeOptions);
-        zp::sdk::AnalyticsService::SetCurrent(analytics);
-        zp::sdk::AttributionService::SetCurrent(attribution);
-        zp::sdk::NativeBridge::SetCurrent(bridge);
-
+    AnalyticsFixture() : m_previousSettings(BuildConfig::Current()) {
         BuildConfig settings = BuildConfig::Defaults();
         settings.Set(BuildConfig::Key::AnalyticsAppId, kAppId);
         BuildConfig::SetCurrent(settings);
-        WithdrawalData::ActivityDayNumber = 0;
     }
 
-    ~AnalyticsFixture() override {
-        WithdrawalData::ActivityDayNumber = 0;
-        BuildConfig::SetCurrent(m_previousSettings);
-        zp::sdk::AnalyticsService::SetCurrent(nullptr);
-        zp::sdk::AttributionService::SetCurrent(nullptr);
-        zp::sdk::NativeBridge::SetCurrent(nullptr);
-        bind.reset();
-        zp::DataFolder::SetCurrent(m_previousFolder);
+    ~AnalyticsFixture() override { BuildConfig::SetCurrent(m_previousSettings); }
+
+    static zp::test::ScopedGameServices::Options Device() {
+        zp::test::ScopedGameServices::Options o;
+        o.prefs = zp::test::ScopedGameServices::Prefs::File;
+        o.servicesKeepFiles = true;
+        o.native.values = {{"channel", "huawei"}};
+        return o;
     }
 
 private:
-    std::filesystem::path m_previousFolder;
     BuildConfig m_previousSettings;
 
 protected:
     zp::LogCapture logs;
-    zp::test::TempFolder folder;
-    zp::PreferenceStore store;
-    std::unique_ptr<zp::ScopedPlayerPrefs> bind;
-    std::shared_ptr<zp::sdk::LocalAnalyticsService> analytics;
-    std::shared_ptr<zp::sdk::LocalAttributionService> attribution;
-    std::shared_ptr<zp::sdk::DesktopNativeBridge> bridge;
+    zp::test::ScopedGameServices services{Device()};
+    zp::test::TempFolder& folder = services.folder;
+    zp::PreferenceStore& store = services.store;
+    std::shared_ptr<zp::sdk::LocalAnalyticsService>& analytics = services.analytics;
+    std::shared_ptr<zp::sdk::LocalAttributionService>& attribution = services.attribution;
+    std::shared_ptr<zp::sdk::DesktopNativeBridge>& bridge = services.bridge;
 };
 
 } // namespace analytics_test

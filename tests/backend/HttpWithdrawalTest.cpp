@@ -44,21 +44,14 @@ nlohmann::json Parse(const std::string& text) { return nlohmann::json::parse(tex
 class HttpWithdrawalTest : public state_test::StateFixture {
 protected:
     HttpWithdrawalTest() : backend(kPayloadKey, kIv) {
+        // The fixture's services reset HttpOK and what the backend told earlier tests.
         UseHosts(backend.BaseUrl(), backend.BaseUrl());
-        HttpWithdrawal::HttpOK = 0;
-        WithdrawalData::BigmySuccessAndIn.clear();
-        WithdrawalData::myConfigTask.clear();
-        WithdrawalData::ActivityDayNumber = 0;
-        WithdrawalData::openId.clear();
         zp::net::HttpSystem::Install(runtime);
         // The player agreed on an earlier launch; the first launch's wait has its own test.
         zp::PlayerPrefs::SetString(Consent::KEY_YES, "yes");
     }
     ~HttpWithdrawalTest() override {
         BuildConfig::SetCurrent(BuildConfig::Defaults());
-        HttpWithdrawal::HttpOK = 0;
-        WithdrawalData::BigmySuccessAndIn.clear();
-        WithdrawalData::myConfigTask.clear();
     }
 
     void UseHosts(const std::string& release, const std::string& test, const std::string& serverType = "release") {

@@ -2,6 +2,8 @@
 #include "device/NetworkHelper.h"
 #include "device/SdkAllAndroid.h"
 
+#include "tests/support/ScopedGameServices.h"
+
 #include "platform/core/Log.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/NativeBridge.h"
@@ -23,22 +25,17 @@ using zp::sdk::NativeCall;
 namespace {
 
 struct AndroidSendTest : ::testing::Test {
-    zp::LogCapture logs;
-    std::shared_ptr<DesktopNativeBridge> bridge;
-    std::shared_ptr<zp::sdk::LocalAnalyticsService> analytics = std::make_shared<zp::sdk::LocalAnalyticsService>();
+    static zp::test::ScopedGameServices::Options Phone() {
+        zp::test::ScopedGameServices::Options o;
+        o.native.values = {{"channel", "oppo"}, {"is_channel", "1"}, {"Code", "23"}};
+        o.native.shoppingAppInstalled = true;
+        return o;
+    }
 
-    AndroidSendTest() {
-        DesktopNativeBridge::Options options;
-        options.values = {{"channel", "oppo"}, {"is_channel", "1"}, {"Code", "23"}};
-        options.shoppingAppInstalled = true;
-        bridge = std::make_shared<DesktopNativeBridge>(options);
-        NativeBridge::SetCurrent(bridge);
-        zp::sdk::AnalyticsService::SetCurrent(analytics);
-    }
-    ~AndroidSendTest() override {
-        NativeBridge::SetCurrent(nullptr);
-        zp::sdk::AnalyticsService::SetCurrent(nullptr);
-    }
+    zp::LogCapture logs;
+    zp::test::ScopedGameServices services{Phone()};
+    std::shared_ptr<DesktopNativeBridge>& bridge = services.bridge;
+    std::shared_ptr<zp::sdk::LocalAnalyticsService>& analytics = services.analytics;
 
     std::vector<std::string> Methods() const {
         std::vector<std::string> out;

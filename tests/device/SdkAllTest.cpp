@@ -3,6 +3,7 @@
 #include "device/SdkAll.h"
 
 #include "backend/BuildConfig.h"
+#include "tests/support/ScopedGameServices.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -32,20 +33,18 @@ zp::RuntimeOptions HeadlessRuntime() {
 struct SdkAllTest : ::testing::Test {
     zp::LogCapture logs;
     BuildConfig previous = BuildConfig::Current();
-    std::shared_ptr<DesktopNativeBridge> bridge = std::make_shared<DesktopNativeBridge>();
-    zp::PreferenceStore store;  // in memory
-    zp::ScopedPlayerPrefs prefs{store};
+    // A preference store in memory and the stand-ins.
+    zp::test::ScopedGameServices services;
+    std::shared_ptr<DesktopNativeBridge>& bridge = services.bridge;
     std::unique_ptr<zp::Runtime> rt;
 
     SdkAllTest() {
-        NativeBridge::SetCurrent(bridge);
         // The player agreed on an earlier launch unless a test says otherwise.
         zp::PlayerPrefs::SetString(Consent::KEY_YES, "yes");
         rt = std::make_unique<zp::Runtime>(HeadlessRuntime());
     }
     ~SdkAllTest() override {
         rt.reset();
-        NativeBridge::SetCurrent(nullptr);
         BuildConfig::SetCurrent(previous);
     }
 

@@ -10,8 +10,6 @@ namespace {
 class AutoplayTest : public GameTest {
 protected:
     nlohmann::ordered_json Play(std::uint64_t seed, int frames) {
-        ClassSphere::sphereQueue.clear();
-        Scene_Main::isOpenCreatMerge = false;
         zp::sdk::NetworkMonitor::Force(true);
         demo::GameOptions options;
         options.temporaryDataFolder = true;

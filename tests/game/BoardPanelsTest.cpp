@@ -58,7 +58,7 @@ protected:
 
     std::vector<Request> requests;
 
-private:
+protected:
     int m_requestId = 0;
 };
 
@@ -182,15 +182,13 @@ TEST_F(BoardPanelsTest, RedPacketsAreTheRedPacketDialogsThatOpened) {
 }
 
 TEST_F(BoardPanelsTest, AFinishedRunNoLongerListensToThePanels) {
+    // The fixture's game is running: its report (and the board's hub) listen to the panels.
+    PanelMgr::GetInstance()->Requested.Remove(m_requestId);  // the test's own recorder aside
+    EXPECT_GT(PanelMgr::GetInstance()->Showing.Count(), 0) << "the run's report listens";
+    EXPECT_GT(PanelMgr::GetInstance()->Requested.Count(), 0);
     StopGame(false);
-    const int showing = PanelMgr::GetInstance()->Showing.Count();
-    const int requested = PanelMgr::GetInstance()->Requested.Count();
-    StartGame();
-    EXPECT_GT(PanelMgr::GetInstance()->Showing.Count(), showing) << "the run's report listens";
-    EXPECT_GT(PanelMgr::GetInstance()->Requested.Count(), requested);
-    StopGame(false);
-    EXPECT_EQ(PanelMgr::GetInstance()->Showing.Count(), showing) << "and stops when the run ends";
-    EXPECT_EQ(PanelMgr::GetInstance()->Requested.Count(), requested);
+    EXPECT_EQ(PanelMgr::GetInstance()->Showing.Count(), 0) << "and every listener of the run stops when it ends";
+    EXPECT_EQ(PanelMgr::GetInstance()->Requested.Count(), 0);
     PanelMgr::GetInstance()->Showing.Invoke(PanelName::Panel_LevelUp);  // reaches no one gone
 }
 

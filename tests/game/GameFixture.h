@@ -15,6 +15,7 @@
 #include "platform/ui/Camera.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/ScopedGameServices.h"
 #include "tests/ui/UiFixture.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,16 @@ namespace gametest {
 
 class GameTest : public ::testing::Test {
 protected:
-    zp::test::TempFolder folder;
+    // The game installs its own services; the fixture gives the folder and the reset of
+    // what an earlier test left in the process.
+    zp::test::ScopedGameServices services{zp::test::ScopedGameServices::FolderOnly()};
+    zp::test::TempFolder& folder = services.folder;
     std::unique_ptr<demo::Game> game;
     zp::test::FeedInput feed;
     std::ostringstream err;
 
     // Starts the game on `folder`; with `openBoard` it goes straight to the board.
     void StartGame(bool openBoard = true, std::uint64_t seed = 7) {
-        ClassSphere::sphereQueue.clear();
-        Scene_Main::isOpenCreatMerge = false;
-        Scene_Main::isRemoveClassSphere = false;
         // The board's network check asks the machine; tests decide.
         zp::sdk::NetworkMonitor::Force(true);
         demo::GameOptions options;

@@ -1,10 +1,11 @@
 // Shared set-up of the dialog tests: a headless runtime with the root canvas, a "Main Camera"
-// carrying the music and the dialogs' effect sources, the board's hub, a fresh PanelMgr, a
-// data folder and preference store of the test's own, and recording stand-ins for the
-// analytics, attribution and native services.
+// carrying the music and the dialogs' effect sources, the board's hub, and (through
+// ScopedGameServices) a fresh PanelMgr and game state, a data folder and preference store of
+// the test's own, and recording stand-ins for the analytics, attribution and native services.
 #pragma once
 
 #include "tests/store/TempFolder.h"
+#include "tests/support/ScopedGameServices.h"
 
 #include "backend/HttpDataManager.h"
 #include "board/Config.h"
@@ -46,13 +47,13 @@
 namespace screenstest {
 
 struct DialogsTest : ::testing::Test {
-    zp::test::TempFolder folder;
-    std::filesystem::path previousDataFolder;
-    zp::PreferenceStore store;  // in memory: never opened
-    std::unique_ptr<zp::ScopedPlayerPrefs> prefs;
-    std::shared_ptr<zp::sdk::LocalAnalyticsService> analytics;
-    std::shared_ptr<zp::sdk::LocalAttributionService> attribution;
-    std::shared_ptr<zp::sdk::DesktopNativeBridge> bridge;
+    // A preference store in memory (never opened) and the recording stand-ins.
+    zp::test::ScopedGameServices services;
+    zp::test::TempFolder& folder = services.folder;
+    zp::PreferenceStore& store = services.store;
+    std::shared_ptr<zp::sdk::LocalAnalyticsService>& analytics = services.analytics;
+    std::shared_ptr<zp::sdk::LocalAttributionService>& attribution = services.attribution;
+    std::shared_ptr<zp::sdk::DesktopNativeBridge>& bridge = services.bridge;
     std::unique_ptr<zp::Runtime> rt;
     zp::UiSystem* ui = nullptr;
     Config* config = nullptr;
@@ -62,16 +63,6 @@ struct DialogsTest : ::testing::Test {
     int levelUps = 0;
 
     void SetUp() override {
-        previousDataFolder = zp::DataFolder::Current();
-        zp::DataFolder::SetCurrent(folder.Path());
-        prefs = std::make_unique<zp::ScopedPlayerPrefs>(store);
-        analytics = std::make_shared<zp::sdk::LocalAnalyticsService>();
-        zp::sdk::AnalyticsService::SetCurrent(analytics);
-        attribution = std::make_shared<zp::sdk::LocalAttributionService>();
-        zp::sdk::AttributionService::SetCurrent(attribution);
-        bridge = std::make_shared<zp::sdk::DesktopNativeBridge>();
-        zp::sdk::NativeBridge::SetCurrent(bridge);
-
         zp::RegisterUiComponents();
         RegisterControlComponents();
         RegisterTweenComponents();
@@ -103,32 +94,13 @@ struct DialogsTest : ::testing::Test {
         config->JudgeLevelUp.Add([this] { ++judgeLevelUps; });
         config->LevelUp.Add([this] { ++levelUps; });
 
-        ResetPanelMgr();
         // The board ignores the pointer from the failure until the result dialog closes.
         Scene_Main::isOpenCreatMerge = true;
         rt->RunFrame();
     }
 
-    void TearDown() override {
-        ResetPanelMgr();
-        Scene_Main::isOpenCreatMerge = false;
-        rt.reset();
-        zp::sdk::NativeBridge::SetCurrent(nullptr);
-        zp::sdk::AttributionService::SetCurrent(nullptr);
-        zp::sdk::AnalyticsService::SetCurrent(nullptr);
-        prefs.reset();
-        zp::DataFolder::SetCurrent(previousDataFolder);
-    }
-
-    static void ResetPanelMgr() {
-        PanelMgr* mgr = PanelMgr::GetInstance();
-        mgr->panels.clear();
-        mgr->cachePanel.clear();
-        mgr->panelsDethList.clear();
-        mgr->current.Reset();
-        mgr->ActionShow = nullptr;
-        mgr->ActionHide = nullptr;
-    }
+    // The services reset the game's state once the runtime has gone.
+    void TearDown() override { rt.reset(); }
 
     // --- dialogs ---
     static PanelBase* Registered(PanelName name) {

@@ -4,6 +4,7 @@
 // the consent dialog and of the loading screen.
 #include "tests/render/GoldenCheck.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/ScopedGameServices.h"
 #include "tests/ui/UiFixture.h"
 
 #include "app/Game.h"
@@ -12,6 +13,7 @@
 #include "board/ClassSphere.h"
 #include "board/Config.h"
 #include "board/Scene_Main.h"
+#include "game/GameState.h"
 #include "screens/Main.h"
 #include "screens/PrivacyAgreement.h"
 #include "screens/Scene_Load.h"
@@ -71,11 +73,11 @@ public:
 
 class StartFlowTest : public ::testing::Test {
 protected:
-    zp::test::TempFolder folder;
-    std::filesystem::path previousDataFolder;
+    // The folder and a preference store in memory that outlive the launches of a test; each
+    // launch installs outside services of its own.
+    zp::test::ScopedGameServices services{NoServices()};
+    zp::test::TempFolder& folder = services.folder;
     std::string previousPrivacyUrl, previousTermsUrl;
-    zp::PreferenceStore store;  // in memory; it outlives the launches of a test
-    std::unique_ptr<zp::ScopedPlayerPrefs> prefs;
     std::shared_ptr<zp::sdk::LocalAnalyticsService> analytics;
     std::shared_ptr<zp::sdk::LocalAttributionService> attribution;
     std::shared_ptr<zp::sdk::DesktopNativeBridge> bridge;
@@ -83,11 +85,13 @@ protected:
     zp::RenderSystem* render = nullptr;
     zp::test::FeedInput feed;
 
+    static zp::test::ScopedGameServices::Options NoServices() {
+        zp::test::ScopedGameServices::Options o;
+        o.services = false;
+        return o;
+    }
+
     void SetUp() override {
-        HttpWithdrawal::HttpOK = 0;
-        previousDataFolder = zp::DataFolder::Current();
-        zp::DataFolder::SetCurrent(folder.Path());
-        prefs = std::make_unique<zp::ScopedPlayerPrefs>(store);
         previousPrivacyUrl = Constant::YsxyUrl;
         previousTermsUrl = Constant::YhxyUrl;
         Constant::YsxyUrl = kPrivacyUrl;
@@ -100,23 +104,17 @@ protected:
 
     void TearDown() override {
         Shutdown();
-        HttpWithdrawal::HttpOK = 0;
         Constant::YsxyUrl = previousPrivacyUrl;
         Constant::YhxyUrl = previousTermsUrl;
         zp::sdk::NetworkMonitor::Force(std::nullopt);
         zp::OperatingSystem::ClearCalls();
-        prefs.reset();
-        zp::DataFolder::SetCurrent(previousDataFolder);
     }
 
     // Opens the app: fresh outside services and runtime, the start scene, no frame run yet.
     void Launch() {
         Shutdown();
         // A new process: no backend answer is in yet (tests raise the count after this).
-        HttpWithdrawal::HttpOK = 0;
-        ClassSphere::sphereQueue.clear();
-        Scene_Main::isOpenCreatMerge = false;
-        Scene_Main::isRemoveClassSphere = false;
+        ResetGameState();
         analytics = std::make_shared<zp::sdk::LocalAnalyticsService>();
         zp::sdk::AnalyticsService::SetCurrent(analytics);
         attribution = std::make_shared<zp::sdk::LocalAttributionService>();
@@ -141,23 +139,13 @@ protected:
     void Shutdown() {
         if (!rt) return;
         zp::UiSystem::Of(*rt).RemoveInputSource(&feed);
-        SceneMgr::GetInstance()->Destroy();
-        ResetPanelMgr();
         rt.reset();
         render = nullptr;
+        // The managers and statics go with the process, as the Game's teardown leaves them.
+        ResetGameState();
         zp::sdk::NativeBridge::SetCurrent(nullptr);
         zp::sdk::AttributionService::SetCurrent(nullptr);
         zp::sdk::AnalyticsService::SetCurrent(nullptr);
-    }
-
-    static void ResetPanelMgr() {
-        PanelMgr* mgr = PanelMgr::GetInstance();
-        mgr->panels.clear();
-        mgr->cachePanel.clear();
-        mgr->panelsDethList.clear();
-        mgr->current.Reset();
-        mgr->ActionShow = nullptr;
-        mgr->ActionHide = nullptr;
     }
 
     void Run(int frames) {

@@ -1,6 +1,7 @@
 // A player's device for one test: a fresh data folder (the run's current one) with its own
-// preference store, a fixed-step runtime on a manual clock, and recording analytics and
-// attribution services. Shared by the state and economy tests.
+// preference store, a fixed-step runtime on a manual clock, recording analytics and
+// attribution services, and the game's state reset before and after (ScopedGameServices).
+// Shared by the state and economy tests.
 #pragma once
 
 #include "platform/core/Clock.h"
@@ -13,6 +14,7 @@
 #include "platform/store/PreferenceStore.h"
 #include "state/DataManager.h"
 #include "tests/store/TempFolder.h"
+#include "tests/support/ScopedGameServices.h"
 
 #include <gtest/gtest.h>
 
@@ -26,29 +28,9 @@ namespace state_test {
 
 class StateFixture : public ::testing::Test {
 protected:
-    StateFixture()
-        : m_previousFolder(zp::DataFolder::Current()),
-          clock(std::make_shared<zp::ManualClock>()),
-          runtime(Options(clock)),
-          analytics(std::make_shared<zp::sdk::LocalAnalyticsService>()),
-          attribution(std::make_shared<zp::sdk::LocalAttributionService>()) {
-        zp::DataFolder::SetCurrent(folder.Path());
-        store.Open(folder / "prefs.db");
-        bind = std::make_unique<zp::ScopedPlayerPrefs>(store);
+    StateFixture() : clock(std::make_shared<zp::ManualClock>()), runtime(Options(clock)) {
         // A test sets the date itself; frames must not move it.
         clock->SetFollowFrames(false);
-        zp::sdk::AnalyticsService::SetCurrent(analytics);
-        zp::sdk::AttributionService::SetCurrent(attribution);
-    }
-
-    ~StateFixture() override {
-        // The record is written to this folder before the folder goes, and read anew by the
-        // next test.
-        DataManager::reload();
-        zp::sdk::AnalyticsService::SetCurrent(nullptr);
-        zp::sdk::AttributionService::SetCurrent(nullptr);
-        bind.reset();
-        zp::DataFolder::SetCurrent(m_previousFolder);
     }
 
     // Local time of the player's phone (UTC+8).
@@ -84,18 +66,22 @@ protected:
         return options;
     }
 
-private:
-    std::filesystem::path m_previousFolder;
+    static zp::test::ScopedGameServices::Options StoreOnDisk() {
+        zp::test::ScopedGameServices::Options o;
+        o.prefs = zp::test::ScopedGameServices::Prefs::File;
+        return o;
+    }
 
-protected:
     zp::LogCapture logs;
-    zp::test::TempFolder folder;
-    zp::PreferenceStore store;
-    std::unique_ptr<zp::ScopedPlayerPrefs> bind;
+    // Made before the runtime and gone after it: the record is written to this folder before
+    // the folder goes, and read anew by the next test.
+    zp::test::ScopedGameServices services{StoreOnDisk()};
+    zp::test::TempFolder& folder = services.folder;
+    zp::PreferenceStore& store = services.store;
     std::shared_ptr<zp::ManualClock> clock;
     zp::Runtime runtime;
-    std::shared_ptr<zp::sdk::LocalAnalyticsService> analytics;
-    std::shared_ptr<zp::sdk::LocalAttributionService> attribution;
+    std::shared_ptr<zp::sdk::LocalAnalyticsService>& analytics = services.analytics;
+    std::shared_ptr<zp::sdk::LocalAttributionService>& attribution = services.attribution;
 };
 
 } // namespace state_test

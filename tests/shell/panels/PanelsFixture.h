@@ -1,11 +1,12 @@
 // Shared set-up of the panel tests: the view test runtime with a 540x960 screen and a pointer
-// fed by the test, a fresh PanelMgr, a "Main Camera" with a music source, and journalling
-// test panels registered under a few PanelNames.
+// fed by the test, a fresh shell (ResetShellState: PanelMgr and the rest), a "Main Camera"
+// with a music source, and journalling test panels registered under a few PanelNames.
 #pragma once
 
 #include "tests/shell/views/ViewsFixture.h"
 #include "tests/ui/UiFixture.h"
 
+#include "shell/ShellState.h"
 #include "shell/base/AudioMgr.h"
 #include "shell/controls/ControlComponents.h"
 #include "shell/panels/PanelBase.h"
@@ -91,6 +92,8 @@ struct PanelsTest : viewstest::ViewsTest {
     zp::AudioSource* music = nullptr;
 
     void SetUp() override {
+        // The shell as a new process finds it (the shell's tests know no game).
+        ResetShellState();
         viewstest::ViewsTest::SetUp();
         RegisterControlComponents();
         canvas->AddComponent<zp::GraphicRaycaster>();  // the board under the panels takes taps
@@ -98,7 +101,6 @@ struct PanelsTest : viewstest::ViewsTest {
         ui->SetScreenSize(540, 960);
         ui->AddInputSource(&feed);
         ui->ApplyCanvasSize();
-        ResetPanelMgr();
         PanelRegistry::Register<VersionPanel>("Panel_Version");
         PanelRegistry::Register<RedBagPanel>("Panel_red_bag");
         PanelRegistry::Register<PhonePanel>("Panel_Phone");
@@ -111,18 +113,9 @@ struct PanelsTest : viewstest::ViewsTest {
         music->loop = true;
     }
     void TearDown() override {
-        ResetPanelMgr();
         if (ui) ui->RemoveInputSource(&feed);
         viewstest::ViewsTest::TearDown();
-    }
-    static void ResetPanelMgr() {
-        PanelMgr* mgr = PanelMgr::GetInstance();
-        mgr->panels.clear();
-        mgr->cachePanel.clear();
-        mgr->panelsDethList.clear();
-        mgr->current.Reset();
-        mgr->ActionShow = nullptr;
-        mgr->ActionHide = nullptr;
+        ResetShellState();
     }
     static PanelMgr& Panels() { return *PanelMgr::GetInstance(); }
     static PanelBase* Registered(PanelName name) {

@@ -16,6 +16,7 @@
 #include "shell/panels/PanelRegistry.h"
 #include "shell/views/LogicTips.h"
 #include "tests/render/GoldenCheck.h"
+#include "tests/support/ScopedGameServices.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@ public:
 TEST(StartSceneGolden, PanelOverTranslucentMaskWithAToast) {
     if (zp::SdlGraphics::FindDefaultFont().empty()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
     demo::RegisterGameComponents();
+    // Made before the runtime and gone after it: the dialog and the toast stay with this test.
+    zp::test::ScopedGameServices services;
 
     zp::RuntimeOptions o;
     o.fixedStep = true;
@@ -71,9 +74,6 @@ TEST(StartSceneGolden, PanelOverTranslucentMaskWithAToast) {
     EXPECT_TRUE(zp::test::MatchesGolden(render.CaptureFrame(), "start_panel_toast", {24, 0.004}));
 
     PanelRegistry::Unregister("Panel_Phone");
-    PanelMgr::GetInstance()->panels.clear();
-    PanelMgr::GetInstance()->cachePanel.clear();
-    PanelMgr::GetInstance()->panelsDethList.clear();
 }
 
 } // namespace

@@ -1,0 +1,5 @@
+#include "device/DeviceState.h"
+
+#include "device/LogUtil.h"
+
+void ResetDeviceState() { LogUtil::isLog = true; }
