@@ -3,27 +3,25 @@
 #include "ads_analytics/StatisticUtil.h"
 #include "board/ClassSphere.h"
 #include "board/Scene_Main.h"
-#include "device/LogUtil.h"
 #include "shell/panels/PanelMgr.h"
-#include "shell/panels/PanelRegistry.h"
 
 #include <algorithm>
 #include <string>
 
 const std::vector<BoardButton>& BoardButtons() {
     static const std::vector<BoardButton> rows = {
-        {"Btn_WithDraw", "home_money_cash_click", PanelName::Panel_Withdraw, {}, {}},
-        {"Btn_Phone", "phone_click_home", PanelName::Panel_Phone, {}, {}},
-        {"Btn_Egg", "home_egg_game", PanelName::Panel_Egg, {}, {}},
-        {"Btn_Rain", "home_rain_game", PanelName::Panel_Red, {4}, {}},
-        {"Btn_Newbie", "home_daytask_game_click", PanelName::Panel_NewbieWithdraw, {}, {}},
-        {"Btn_Sign", "", PanelName::Panel_SignIn, {}, {}},
-        {"Btn_Setting", "", PanelName::Panel_GameSite, {}, {}},
-        {"Btn_FlyCart", "taobao__icon_home_click", PanelName::Panel_SkyCart, {}, {}},
-        {"Btn_universal", "universal_ball_click", PanelName::none, {},
-         [](Scene_Main& scene) { scene.SpecialBall(ClassSphere::Type::universal); }},
-        {"Btn_gravity", "gravity_ball_click", PanelName::none, {},
-         [](Scene_Main& scene) { scene.SpecialBall(ClassSphere::Type::gravity); }},
+        Opens<PanelName::Panel_Withdraw>("Btn_WithDraw", "home_money_cash_click"),
+        Opens<PanelName::Panel_Phone>("Btn_Phone", "phone_click_home"),
+        Opens<PanelName::Panel_Egg>("Btn_Egg", "home_egg_game"),
+        Opens<PanelName::Panel_Red>("Btn_Rain", "home_rain_game", {.location = 4}),
+        Opens<PanelName::Panel_NewbieWithdraw>("Btn_Newbie", "home_daytask_game_click"),
+        Opens<PanelName::Panel_SignIn>("Btn_Sign", ""),
+        Opens<PanelName::Panel_GameSite>("Btn_Setting", ""),
+        Opens<PanelName::Panel_SkyCart>("Btn_FlyCart", "taobao__icon_home_click"),
+        Runs("Btn_universal", "universal_ball_click",
+             [](Scene_Main& scene) { scene.SpecialBall(ClassSphere::Type::universal); }),
+        Runs("Btn_gravity", "gravity_ball_click",
+             [](Scene_Main& scene) { scene.SpecialBall(ClassSphere::Type::gravity); }),
     };
     return rows;
 }
@@ -43,10 +41,10 @@ void PressBoardButton(const BoardButton& row, Scene_Main& scene) {
     }
 }
 
+BoardButton Runs(std::string_view button, std::string_view event, std::function<void(Scene_Main&)> handler) {
+    return {button, event, PanelName::none, {}, std::move(handler)};
+}
+
 void OpenBoardPanel(PanelName name, std::vector<std::any> args) {
-    if (!PanelRegistry::Has(PanelNameName(name))) {
-        LogUtil::D("Scene_Main", std::string(PanelNameName(name)) + " is not part of this build");
-        return;
-    }
     if (PanelMgr* panels = PanelMgr::GetInstance()) panels->ShowPanel(name, std::move(args));
 }

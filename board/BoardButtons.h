@@ -7,6 +7,7 @@
 // operations (through a handler).
 #pragma once
 
+#include "shell/panels/PanelArgs.h"
 #include "shell/panels/PanelName.h"
 
 #include <any>
@@ -20,9 +21,17 @@ struct BoardButton {
     std::string_view button;                   // the button's node name
     std::string_view event;                    // sent before anything else; empty: none
     PanelName panel = PanelName::none;         // opened with `args` when there is no handler
-    std::vector<std::any> args;
+    std::vector<std::any> args;                // the panel's record (PanelArgs.h), made by Opens
     std::function<void(Scene_Main&)> handler;  // instead of a panel
 };
+
+// The row of a button that opens `Name` with its record.
+template <PanelName Name>
+BoardButton Opens(std::string_view button, std::string_view event, PanelArgsOf<Name> record = {}) {
+    return {button, event, Name, PanelArgs<Name>(std::move(record)), {}};
+}
+// The row of a button that does more than open a panel.
+BoardButton Runs(std::string_view button, std::string_view event, std::function<void(Scene_Main&)> handler);
 
 // Every row, in no particular order (names are unique).
 const std::vector<BoardButton>& BoardButtons();
@@ -30,6 +39,11 @@ const std::vector<BoardButton>& BoardButtons();
 const BoardButton* FindBoardButton(std::string_view name);
 // What a click on the row's button does.
 void PressBoardButton(const BoardButton& row, Scene_Main& scene);
-// Opens a dialog of the board, or logs that this build has none of that name (the feature
-// screens behind some buttons open once they exist in the build).
+// Asks the panel manager for a dialog of the board. Every request is heard (the run's report
+// counts it) even while this build has no class for that panel yet; then nothing opens and
+// the panel manager says so in the log.
 void OpenBoardPanel(PanelName name, std::vector<std::any> args);
+template <PanelName Name>
+void OpenBoardPanel(PanelArgsOf<Name> record = {}) {
+    OpenBoardPanel(Name, PanelArgs<Name>(std::move(record)));
+}

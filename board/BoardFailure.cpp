@@ -44,7 +44,7 @@ void BoardFailure::Tick() {
     }
     if (scene->Boom.empty()) {
         StatisticUtil::sendEvent("game_failed");
-        OpenBoardPanel(PanelName::Panel_PassCheckpoint, {false});
+        OpenBoardPanel<PanelName::Panel_PassCheckpoint>({.isWin = false});
     }
 }
 

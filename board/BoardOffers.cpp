@@ -41,7 +41,7 @@ void BoardOffers::OfferUpdate() {
     Config* config = Config::Instance();
     if (!config) return;
     const int decision = config->isUpdate();
-    if (decision != 2) OpenBoardPanel(PanelName::Panel_Version, {decision == 1});
+    if (decision != 2) OpenBoardPanel<PanelName::Panel_Version>({.isForce = decision == 1});
 }
 
 void BoardOffers::app_channelConfig() {
@@ -69,7 +69,7 @@ void BoardOffers::QQMergaDone() {
     const float m = DataManager::getCurrentMoney();
     if (m == 0) {
         StatisticUtil::sendEvent("redpack_first_dialog_show");
-        OpenBoardPanel(PanelName::Panel_red_bag_new, {1});
+        OpenBoardPanel<PanelName::Panel_red_bag_new>({.page = 1});
     } else {
         ++scene->composite_ball_number;
         zp::PlayerPrefs::SetInt("SkyCartRed", zp::PlayerPrefs::GetInt("SkyCartRed", 0) + 1);
@@ -93,7 +93,7 @@ void BoardOffers::QQMergaDone() {
                         if (Config* hub = Config::Instance()) hub->showRedBag.Remove(*id);
                     });
                 } else {
-                    OpenBoardPanel(PanelName::Panel_red_bag, {1});
+                    OpenBoardPanel<PanelName::Panel_red_bag>({.page = 1});
                 }
             }
             scene->composite_ball_number = 0;
@@ -118,6 +118,6 @@ void BoardOffers::showRedBag() {
     RewardManager* rewards = RewardManager::Instance();
     const RewardInfo next = rewards ? rewards->getNextReward(DataManager::getCurrentMoney()) : RewardInfo{};
     if (next.reward.ToDouble() > 0 && HttpDataManager::GetConfigInfo().cash_out) {
-        OpenBoardPanel(PanelName::Panel_red_bag, {1});
+        OpenBoardPanel<PanelName::Panel_red_bag>({.page = 1});
     }
 }

@@ -48,24 +48,17 @@ void Panel_PassCheckpoint::OnInit(std::vector<std::any> args) {
     InitData();
 }
 
-std::optional<bool> Panel_PassCheckpoint::WinFlagOf(const std::any& arg) {
-    if (const bool* flag = std::any_cast<bool>(&arg)) return *flag;
-    return std::nullopt;
-}
-
 void Panel_PassCheckpoint::InitData() {
     if (Config* config = Config::Instance()) config->isOpenCheckpoint = true;
     HideBanner();
     adBcImage = dialogs::FindPart<zp::Image>(*this, "ImageBc");
 
-    if (!_panelArgs.empty()) {
-        if (const std::optional<bool> flag = WinFlagOf(_panelArgs.front())) {
-            isWin = *flag;
-            ShowResult();
-        } else {
-            // A caller's mistake must not take the game down; the views stay as the skin has them.
-            LogUtil::Error(kTag, "参数不是 bool，按无参数打开");
-        }
+    if (const PanelArgsOf<PanelName::Panel_PassCheckpoint>* args = ArgsOf<PanelName::Panel_PassCheckpoint>()) {
+        isWin = args->isWin;
+        ShowResult();
+    } else if (!_panelArgs.empty()) {
+        // An untyped caller's mistake must not take the game down; the views stay as the skin has them.
+        LogUtil::Error(kTag, "参数不是结果面板的参数，按无参数打开");
     }
 
     StatisticUtil::sendEventWithLevel(isWin ? "pass_succeed_dialog_show" : "pass_fail_dialog_show");

@@ -31,8 +31,6 @@ public:
 
     void InitData();
 
-    // The win flag a request argument carries; nothing when the argument is not a bool.
-    static std::optional<bool> WinFlagOf(const std::any& arg);
 
 private:
     // Fills the view of `isWin` with the scores, plays its sound, shows the ad background.

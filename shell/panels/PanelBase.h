@@ -38,6 +38,11 @@ public:
     PanelMgr::PanelMaskSytle PanelMaskStyle() const { return _maskStyle; }
     float OpenDuration() const { return _openDuration; }
     const std::vector<std::any>& panelArgs() const { return _panelArgs; }
+    // The request's record for this panel (see PanelArgs.h); null when it came without one.
+    template <PanelName Name>
+    const PanelArgsOf<Name>* ArgsOf() const {
+        return FindPanelArgs<Name>(_panelArgs);
+    }
 
     // Stores the request's arguments and initialises the view.
     virtual void OnInit(std::vector<std::any> args);

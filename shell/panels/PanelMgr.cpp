@@ -84,7 +84,8 @@ void PanelMgr::Show(PanelName panelName, std::vector<std::any> panelArgs) {
     zp::Node* node = zp::Node::Create(name);
     PanelBase* panel = PanelRegistry::Create(name, node);
     if (!panel) {
-        zp::Log::Error("打开面板失败，没有继承PanelBase的面板类：" + name);
+        // A name this build has no class for yet: the request was heard (Requested), nothing opens.
+        zp::Log::Warning("打开面板失败，没有继承PanelBase的面板类：" + name);
         node->GetRuntime().Destroy(node);  // no empty panel node left lying around
         return;
     }

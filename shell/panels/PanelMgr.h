@@ -6,6 +6,7 @@
 #pragma once
 
 #include "shell/base/GameEvent.h"
+#include "shell/panels/PanelArgs.h"
 #include "shell/panels/PanelName.h"
 
 #include "platform/core/Object.h"
@@ -90,6 +91,11 @@ public:
     zp::Ref<PanelBase> current;
 
     void ShowPanel(PanelName panelName, std::vector<std::any> panelArgs);
+    // The typed request: the panel's own record (PanelArgs.h), nothing for a panel without one.
+    template <PanelName Name>
+    void ShowPanel(PanelArgsOf<Name> record = {}) {
+        ShowPanel(Name, PanelArgs<Name>(std::move(record)));
+    }
     void HidePanel(PanelName type);
     // Destroys at once (no animation), then shows the next queued request.
     void DestroyPanel(PanelName type);

@@ -34,7 +34,7 @@ TEST_F(BoardGoldenTest, AGameInProgress) {
 }
 
 TEST_F(BoardGoldenTest, TheLoseViewOverTheBoard) {
-    PanelMgr::GetInstance()->ShowPanel(PanelName::Panel_PassCheckpoint, {false});
+    PanelMgr::GetInstance()->ShowPanel<PanelName::Panel_PassCheckpoint>({.isWin = false});
     RunSeconds(1);
     EXPECT_TRUE(zp::test::MatchesGolden(game->Renderer().CaptureFrame(), "board_lose_view", {24, 0.004}));
 }

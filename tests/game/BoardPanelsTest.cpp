@@ -9,6 +9,8 @@
 #include "shell/panels/PanelMgr.h"
 #include "shell/panels/PanelRegistry.h"
 
+#include "platform/core/Log.h"
+
 #include <any>
 
 namespace gametest {
@@ -85,18 +87,26 @@ TEST_F(BoardPanelsTest, EachFeatureButtonSendsItsOwnEventOnce) {
     }
 }
 
-TEST_F(BoardPanelsTest, ButtonsWhoseScreenIsNotInTheBuildAskForNothing) {
-    // None of these screens has a class yet: the click is logged, the panel manager hears nothing.
-    for (const char* name : {"Btn_WithDraw", "Btn_Phone", "Btn_Egg", "Btn_Rain", "Btn_Newbie", "Btn_Sign",
-                             "Btn_Setting", "Btn_FlyCart"}) {
-        SCOPED_TRACE(name);
-        Board()->OnClick(FindNode(name));
-    }
-    EXPECT_TRUE(requests.empty());
-    for (PanelName panel : {PanelName::Panel_Withdraw, PanelName::Panel_Phone, PanelName::Panel_Egg, PanelName::Panel_Red,
-                            PanelName::Panel_NewbieWithdraw, PanelName::Panel_SignIn, PanelName::Panel_GameSite,
-                            PanelName::Panel_SkyCart}) {
-        EXPECT_FALSE(PanelMgr::GetInstance()->panels.contains(panel)) << PanelNameName(panel) << " did not open";
+TEST_F(BoardPanelsTest, ButtonsWhoseScreenIsNotInTheBuildAreHeardAndOpenNothing) {
+    // None of these screens has a class yet: the panel manager hears each request (so the
+    // report counts it and a test can see it), says in the log that it has no such panel, and
+    // nothing opens.
+    const std::vector<std::pair<const char*, PanelName>> buttons = {
+        {"Btn_WithDraw", PanelName::Panel_Withdraw}, {"Btn_Phone", PanelName::Panel_Phone},
+        {"Btn_Egg", PanelName::Panel_Egg},           {"Btn_Rain", PanelName::Panel_Red},
+        {"Btn_Newbie", PanelName::Panel_NewbieWithdraw}, {"Btn_Sign", PanelName::Panel_SignIn},
+        {"Btn_Setting", PanelName::Panel_GameSite},  {"Btn_FlyCart", PanelName::Panel_SkyCart},
+    };
+    for (const auto& [button, panel] : buttons) {
+        SCOPED_TRACE(button);
+        requests.clear();
+        zp::LogCapture logs;
+        Board()->OnClick(FindNode(button));
+        ASSERT_EQ(requests.size(), 1u) << "the request is heard";
+        EXPECT_EQ(requests[0].panel, panel);
+        EXPECT_TRUE(logs.Contains(zp::LogLevel::Warning, std::string(PanelNameName(panel)))) << "and the missing class logged";
+        EXPECT_FALSE(logs.Contains(zp::LogLevel::Error, "")) << "a screen still to come is no error";
+        EXPECT_FALSE(PanelMgr::GetInstance()->panels.contains(panel)) << "nothing opens";
     }
 }
 
@@ -122,7 +132,9 @@ TEST_F(BoardPanelsTest, AButtonAsksForItsPanelWithItsArguments) {
         EXPECT_EQ(requests[0].panel, c.panel);
         if (c.arg) {
             ASSERT_EQ(requests[0].args.size(), 1u);
-            EXPECT_EQ(std::any_cast<int>(requests[0].args[0]), *c.arg);
+            const auto* rain = FindPanelArgs<PanelName::Panel_Red>(requests[0].args);
+            ASSERT_NE(rain, nullptr) << "the request carries the rain's own record";
+            EXPECT_EQ(rain->location, *c.arg);
         } else {
             EXPECT_TRUE(requests[0].args.empty());
         }

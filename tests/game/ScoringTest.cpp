@@ -1,5 +1,6 @@
 // Points and feedback of merges, the red packet count, the level and score display.
 #include "tests/game/GameFixture.h"
+#include "tests/support/PanelRequests.h"
 
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/Slider.h"
@@ -38,8 +39,12 @@ TEST_F(ScoringTest, MergesVibrateOnlyWhenVibrationIsOn) {
 }
 
 TEST_F(ScoringTest, WithNoMoneyEveryMergeOffersTheFirstRedPacket) {
+    testsupport::PanelRequests requests;
     for (int i = 0; i < 3; ++i) Board()->QQMergaDone();
     EXPECT_EQ(game->Analytics().EventsNamed("redpack_first_dialog_show"), 3);
+    EXPECT_EQ(requests.Count(PanelName::Panel_red_bag_new), 3) << "asked for at each merge, built or not";
+    ASSERT_NE(requests.Last<PanelName::Panel_red_bag_new>(), nullptr);
+    EXPECT_EQ(requests.Last<PanelName::Panel_red_bag_new>()->page, 1) << "on its locked page";
     EXPECT_EQ(Board()->composite_ball_number, 0);
     EXPECT_EQ(zp::PlayerPrefs::GetInt("SkyCartRed", 0), 0);
 }

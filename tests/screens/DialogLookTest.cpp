@@ -68,8 +68,8 @@ TEST_F(DialogLookTest, DialogsDrawOverTheirMaskAndTakeTapsOnlyOnTheirButtons) {
         const char* picture;
         const char* button;  // a button in the middle of the card
     } dialogs[] = {
-        {PanelName::Panel_PassCheckpoint, {std::any(false)}, "dialog_result_lose", "Btn_Lose_Continue"},
-        {PanelName::Panel_PassCheckpoint, {std::any(true)}, "dialog_result_win", "Btn_Continue"},
+        {PanelName::Panel_PassCheckpoint, PanelArgs<PanelName::Panel_PassCheckpoint>({.isWin = false}), "dialog_result_lose", "Btn_Lose_Continue"},
+        {PanelName::Panel_PassCheckpoint, PanelArgs<PanelName::Panel_PassCheckpoint>({.isWin = true}), "dialog_result_win", "Btn_Continue"},
         {PanelName::Panel_Restart, {}, "dialog_restart", "Btn_Continue"},
         {PanelName::Panel_LevelUp, {}, "dialog_level_up", "Btn_Continue"},
     };

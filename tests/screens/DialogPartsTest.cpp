@@ -19,7 +19,7 @@ struct Parts {
 std::vector<Parts> AllDialogs() {
     return {
         {PanelName::Panel_PassCheckpoint,
-         {std::any(false)},
+         PanelArgs<PanelName::Panel_PassCheckpoint>({.isWin = false}),
          {"Win", "Lose"},
          {"Now_Text", "Data_Text", "Lose_Now_Text", "Lose_Data_Text"},
          {"ImageBc"},

@@ -22,7 +22,7 @@ struct PassCheckpointTest : DialogsTest {
 };
 
 TEST_F(PassCheckpointTest, LosingOpensTheLoseViewWithItsSoundEventAndFailureCount) {
-    PanelBase* panel = Open(kResult, {std::any(false)});
+    PanelBase* panel = Open(kResult, PanelArgs<PanelName::Panel_PassCheckpoint>({.isWin = false}));
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(dynamic_cast<Panel_PassCheckpoint*>(panel), nullptr);
     EXPECT_EQ(panel->_showStyle, PanelMgr::PanelShowStyle::Nomal);
@@ -50,7 +50,7 @@ TEST_F(PassCheckpointTest, LosingOpensTheLoseViewWithItsSoundEventAndFailureCoun
 
 TEST_F(PassCheckpointTest, LoseContinueRestartsAtOnceWithoutAVideo) {
     zp::PlayerPrefs::SetInt("dijigeQQ", 17);
-    PanelBase* panel = Open(kResult, {std::any(false)});
+    PanelBase* panel = Open(kResult, PanelArgs<PanelName::Panel_PassCheckpoint>({.isWin = false}));
     ASSERT_NE(panel, nullptr);
 
     Press(panel, "Btn_Lose_Continue");
@@ -73,7 +73,7 @@ TEST_F(PassCheckpointTest, LoseContinueRestartsAtOnceWithoutAVideo) {
 
 TEST_F(PassCheckpointTest, WinViewShowsItsOwnLabelsAndContinueOnlyCloses) {
     zp::PlayerPrefs::SetInt("dijigeQQ", 9);
-    PanelBase* panel = Open(kResult, {std::any(true)});
+    PanelBase* panel = Open(kResult, PanelArgs<PanelName::Panel_PassCheckpoint>({.isWin = true}));
     ASSERT_NE(panel, nullptr);
 
     EXPECT_TRUE(ActiveSelf(panel, "Win"));
@@ -105,7 +105,7 @@ TEST_F(PassCheckpointTest, WinViewShowsItsOwnLabelsAndContinueOnlyCloses) {
 
 TEST_F(PassCheckpointTest, CloseButtonGivesTheBoardBackWithoutANewGame) {
     zp::PlayerPrefs::SetInt("dijigeQQ", 5);
-    PanelBase* panel = Open(kResult, {std::any(false)});
+    PanelBase* panel = Open(kResult, PanelArgs<PanelName::Panel_PassCheckpoint>({.isWin = false}));
     ASSERT_NE(panel, nullptr);
 
     Press(panel, "Btn_Close");
@@ -147,16 +147,12 @@ TEST_F(PassCheckpointTest, AnArgumentThatIsNoFlagIsReportedAndTreatedAsNone) {
     EXPECT_EQ(Plays("05"), 0);
     EXPECT_EQ(Events("pass_fail_dialog_show"), 1);
 
-    EXPECT_EQ(Panel_PassCheckpoint::WinFlagOf(std::any(true)), true);
-    EXPECT_EQ(Panel_PassCheckpoint::WinFlagOf(std::any(false)), false);
-    EXPECT_EQ(Panel_PassCheckpoint::WinFlagOf(std::any(1)), std::nullopt);
-    EXPECT_EQ(Panel_PassCheckpoint::WinFlagOf(std::any()), std::nullopt);
 }
 
 TEST_F(PassCheckpointTest, ARequestWhileAnotherDialogIsOpenWaitsItsTurn) {
     PanelBase* levelUp = Open(PanelName::Panel_LevelUp);
     ASSERT_NE(levelUp, nullptr);
-    EXPECT_EQ(Open(kResult, {std::any(false)}), nullptr);
+    EXPECT_EQ(Open(kResult, PanelArgs<PanelName::Panel_PassCheckpoint>({.isWin = false})), nullptr);
     EXPECT_FALSE(config->isOpenCheckpoint);
 
     Press(levelUp, "Btn_Close");

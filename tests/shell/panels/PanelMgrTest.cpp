@@ -186,7 +186,7 @@ TEST_F(PanelsTest, RequestsForNamesWithoutAClassFailAndLeaveNothingBehind) {
         zp::LogCapture logs;
         Panels().ShowPanel(name, {});
         EXPECT_TRUE(Panels().panels.empty());
-        EXPECT_TRUE(logs.Contains(zp::LogLevel::Error, PanelNameName(name))) << PanelNameName(name);
+        EXPECT_TRUE(logs.Contains(zp::LogLevel::Warning, PanelNameName(name))) << PanelNameName(name);
         rt->RunFrame();
         EXPECT_EQ(rt->Find(std::string(PanelNameName(name))), nullptr);
     }
@@ -224,7 +224,7 @@ TEST_F(PanelsTest, ABadNameInTheQueueIsSkippedAndTheNextRecordFollowsAtOnce) {
     Panels().ShowPanel(PanelName::Panel_red_bag, Args(5));
     zp::LogCapture logs;
     Panels().HidePanel(PanelName::Panel_Version);
-    EXPECT_TRUE(logs.Contains(zp::LogLevel::Error, "Panel_NewbieWithdraw"));
+    EXPECT_TRUE(logs.Contains(zp::LogLevel::Warning, "Panel_NewbieWithdraw"));
     EXPECT_EQ(FirstArg(Registered(PanelName::Panel_red_bag)), 5);
     EXPECT_TRUE(Panels().cachePanel.empty());
 }
