@@ -17,7 +17,7 @@
 #include <string_view>
 #include <memory>
 
-namespace demo {
+namespace zephyra {
 
 using namespace zp;
 
@@ -35,7 +35,7 @@ bool WriteReport(const std::string& file, const nlohmann::ordered_json& report, 
 }
 
 // A windowed run needs a window; playing on unseen is no use to anybody.
-bool WindowAsAsked(const DemoOptions& options, RenderSystem& renderer, std::ostream& err) {
+bool WindowAsAsked(const CommandLine& options, RenderSystem& renderer, std::ostream& err) {
     if (options.headless || renderer.WindowOpen()) return true;
     err << "zephyra: no display was found, so no window can be opened (is DISPLAY set?); run with --headless, "
            "or under a virtual display such as xvfb-run\n";
@@ -43,11 +43,11 @@ bool WindowAsAsked(const DemoOptions& options, RenderSystem& renderer, std::ostr
 }
 
 // How many frames to run: the given count, or until the window closes.
-bool RunsUntilClosed(const DemoOptions& options) { return !options.headless && !options.framesGiven; }
+bool RunsUntilClosed(const CommandLine& options) { return !options.headless && !options.framesGiven; }
 
 // The --script input, kept by the UI for the run; null without one (or when unreadable,
 // which is reported on err).
-ScriptedInput* AddScript(const DemoOptions& options, UiSystem& ui, bool& ok) {
+ScriptedInput* AddScript(const CommandLine& options, UiSystem& ui, bool& ok) {
     ok = true;
     if (options.script.empty()) return nullptr;
     auto script = std::make_unique<ScriptedInput>();
@@ -57,7 +57,7 @@ ScriptedInput* AddScript(const DemoOptions& options, UiSystem& ui, bool& ok) {
 }
 
 // A script that did not run to its end fails the run, naming the step and its node.
-bool ScriptFinished(const DemoOptions& options, const ScriptedInput* script, std::ostream& err) {
+bool ScriptFinished(const CommandLine& options, const ScriptedInput* script, std::ostream& err) {
     if (!script) return true;
     const std::string problem = script->Problem();
     if (problem.empty()) return true;
@@ -72,7 +72,7 @@ void RunLoop(Runtime& runtime, int frames, bool untilClosed) {
     }
 }
 
-bool Screenshot(const DemoOptions& options, RenderSystem& renderer, std::ostream& err) {
+bool Screenshot(const CommandLine& options, RenderSystem& renderer, std::ostream& err) {
     if (options.screenshot.empty()) return true;
     if (renderer.SaveScreenshot(options.screenshot)) return true;
     err << "zephyra: could not write the screenshot " << options.screenshot << "\n";
@@ -123,7 +123,7 @@ std::string Wrapped(const std::string& text, std::size_t width) {
 
 // A windowed game that cannot start says why in a message box as well: a player who started
 // it from a desktop has no terminal to read.
-void AlertInWindow(const DemoOptions& options, const std::string& text) {
+void AlertInWindow(const CommandLine& options, const std::string& text) {
     if (options.headless || text.empty()) return;
     OperatingSystem::SetAlertPresenter(
         [](const std::string& title, const std::string& message) { return ShowErrorMessageBox(title, message); });
@@ -133,7 +133,7 @@ void AlertInWindow(const DemoOptions& options, const std::string& text) {
     OperatingSystem::SetAlertPresenter(nullptr);
 }
 
-int RunGame(const DemoOptions& options, std::ostream& err) {
+int RunGame(const CommandLine& options, std::ostream& err) {
     GameOptions go;
     go.dataDir = options.dataDir;
     // The bot never plays on the player's own board unless it is told to.
@@ -175,7 +175,7 @@ int RunGame(const DemoOptions& options, std::ostream& err) {
 
 } // namespace
 
-int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+int RunApp(const CommandLine& options, std::ostream& out, std::ostream& err) {
     if (options.scene == Scene::Main) return RunGame(options, err);
 
     RegisterGameComponents();
@@ -233,4 +233,4 @@ int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     return status;
 }
 
-} // namespace demo
+} // namespace zephyra

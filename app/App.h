@@ -2,13 +2,13 @@
 // chosen scene, and the frame loop until the run ends.
 #pragma once
 
-#include "app/DemoOptions.h"
+#include "app/CommandLine.h"
 
 #include <ostream>
 
-namespace demo {
+namespace zephyra {
 
 // Runs the program for parsed options; returns the exit status.
-int RunApp(const DemoOptions& options, std::ostream& out, std::ostream& err);
+int RunApp(const CommandLine& options, std::ostream& out, std::ostream& err);
 
-} // namespace demo
+} // namespace zephyra

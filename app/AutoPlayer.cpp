@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace demo {
+namespace zephyra {
 namespace {
 
 constexpr int kHoldFrames = 3;         // frames the pointer is held before the release
@@ -200,4 +200,4 @@ bool AutoPlayer::PlanDrop(zp::Runtime& runtime) {
     return true;
 }
 
-} // namespace demo
+} // namespace zephyra

@@ -21,7 +21,7 @@ namespace zp {
 class Node;
 }
 
-namespace demo {
+namespace zephyra {
 
 // One button the bot may tap on a panel, and how likely it is to take it when it is there
 // (in percent; 100 takes it without drawing from the random source).
@@ -79,4 +79,4 @@ public:
     int BoardTaps() const { return m_boardTaps; }
 };
 
-} // namespace demo
+} // namespace zephyra

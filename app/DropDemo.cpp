@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace demo {
+namespace zephyra {
 namespace {
 
 using namespace zp;
@@ -78,7 +78,7 @@ Dropped DropBall(Node* container, Random& random, int number) {
 // Drops one ball every `interval` frames until the count is reached.
 class DropDirector : public Component {
 public:
-    DemoOptions options;
+    CommandLine options;
     Node* container = nullptr;
     int interval = 1;
     std::vector<Dropped> dropped;
@@ -94,7 +94,7 @@ private:
     int m_frame = 0;
 };
 
-DropDirector& BuildDropScene(Runtime& runtime, const DemoOptions& options) {
+DropDirector& BuildDropScene(Runtime& runtime, const CommandLine& options) {
     PhysicsWorld::Of(runtime);  // before any body, so no system is added mid-frame
 
     // On the start scene's root canvas when the program opened it, else on a canvas of its own.
@@ -152,7 +152,7 @@ DemoReport Report(const DropDirector& director) {
     return report;
 }
 
-DemoReport RunDropDemo(const DemoOptions& options) {
+DemoReport RunDropDemo(const CommandLine& options) {
     RuntimeOptions ro;
     ro.fixedStep = true;
     ro.seed = options.seed;
@@ -182,4 +182,4 @@ void PrintDemoReport(const DemoReport& report, std::ostream& out) {
     out << "escaped the walls: " << (report.escaped == 0 ? std::string("none") : std::to_string(report.escaped)) << "\n";
 }
 
-} // namespace demo
+} // namespace zephyra

@@ -2,7 +2,7 @@
 // it under physics (drawn with the ball pictures), and a report of where they came to rest.
 #pragma once
 
-#include "app/DemoOptions.h"
+#include "app/CommandLine.h"
 #include "platform/core/Math.h"
 
 namespace zp {
@@ -12,7 +12,7 @@ class Runtime;
 #include <ostream>
 #include <vector>
 
-namespace demo {
+namespace zephyra {
 
 struct SettledBall {
     int value = 0;
@@ -23,7 +23,7 @@ struct SettledBall {
 };
 
 struct DemoReport {
-    DemoOptions options;
+    CommandLine options;
     std::vector<SettledBall> balls;  // in drop order; balls still waiting to drop are left out
     int atRest = 0;
     int escaped = 0;
@@ -35,11 +35,11 @@ inline constexpr float kFloorY = -700.0f;
 // Builds the scene in `runtime` (which must have its physics world) and returns the
 // component that drops the balls frame by frame; Report() tells where they are now.
 class DropDirector;
-DropDirector& BuildDropScene(zp::Runtime& runtime, const DemoOptions& options);
+DropDirector& BuildDropScene(zp::Runtime& runtime, const CommandLine& options);
 DemoReport Report(const DropDirector& director);
 
 // The whole demo headless: a fixed-step runtime of its own, options.frames frames.
-DemoReport RunDropDemo(const DemoOptions& options);
+DemoReport RunDropDemo(const CommandLine& options);
 void PrintDemoReport(const DemoReport& report, std::ostream& out);
 
-} // namespace demo
+} // namespace zephyra

@@ -51,7 +51,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace demo {
+namespace zephyra {
 
 using namespace zp;
 
@@ -451,4 +451,4 @@ nlohmann::ordered_json Game::Report() {
     return report;
 }
 
-} // namespace demo
+} // namespace zephyra

@@ -31,7 +31,7 @@ class DesktopNativeBridge;
 } // namespace sdk
 } // namespace zp
 
-namespace demo {
+namespace zephyra {
 
 class PlayerNotices;
 
@@ -153,4 +153,4 @@ private:
     bool m_ok = false;
 };
 
-} // namespace demo
+} // namespace zephyra

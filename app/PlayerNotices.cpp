@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace demo {
+namespace zephyra {
 
 void PlayerNotices::Toast(std::string text) { m_pending.push_back(std::move(text)); }
 
@@ -37,4 +37,4 @@ void PlayerNotices::OnAfterRoutines(zp::Runtime&) {
     m_pending.clear();
 }
 
-} // namespace demo
+} // namespace zephyra

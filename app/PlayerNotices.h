@@ -13,7 +13,7 @@ namespace zp {
 class PreferenceStore;
 } // namespace zp
 
-namespace demo {
+namespace zephyra {
 
 class PlayerNotices final : public zp::RuntimeSystem {
 public:
@@ -33,4 +33,4 @@ private:
     bool m_cannotSave = false;
 };
 
-} // namespace demo
+} // namespace zephyra

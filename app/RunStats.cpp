@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace demo {
+namespace zephyra {
 
 int CountingAnalytics::EventsNamed(const std::string& name) const {
     std::lock_guard lock(m_mutex);
@@ -118,4 +118,4 @@ void RunStats::CheckEscapes() {
     std::erase_if(m_escapedBalls, [](const zp::Ref<zp::Node>& n) { return !n.Get(); });
 }
 
-} // namespace demo
+} // namespace zephyra

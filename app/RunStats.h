@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace demo {
+namespace zephyra {
 
 // Counts the events that go through to the analytics service in use.
 class CountingAnalytics final : public zp::sdk::AnalyticsService {
@@ -84,4 +84,4 @@ private:
     std::vector<zp::Ref<zp::Node>> m_escapedBalls;
 };
 
-} // namespace demo
+} // namespace zephyra

@@ -1,18 +1,19 @@
-// zephyra: until the board exists, the drop demo or the widget gallery (see App.h).
+// zephyra: the game (consent, loading screen, board), or the drop demo, the widget gallery
+// or the start scene alone, as the command line asks (see App.h and CommandLine.h).
 #include "app/App.h"
-#include "app/DemoOptions.h"
+#include "app/CommandLine.h"
 
 #include <iostream>
 
 int main(int argc, char** argv) {
-    const demo::ParsedOptions parsed = demo::ParseDemoOptions(argc, argv);
+    const zephyra::ParsedOptions parsed = zephyra::ParseCommandLine(argc, argv);
     if (!parsed.error.empty()) {
         std::cerr << "zephyra: " << parsed.error << "\nTry 'zephyra --help' for the options.\n";
         return 2;
     }
     if (parsed.options.help) {
-        std::cout << demo::DemoUsage();
+        std::cout << zephyra::CommandLineUsage();
         return 0;
     }
-    return demo::RunApp(parsed.options, std::cout, std::cerr);
+    return zephyra::RunApp(parsed.options, std::cout, std::cerr);
 }

@@ -33,16 +33,16 @@
 
 namespace {
 
-std::unique_ptr<demo::Game> NewGame(bool autoplay) {
+std::unique_ptr<zephyra::Game> NewGame(bool autoplay) {
     static std::ostringstream err;
     zp::sdk::NetworkMonitor::Force(true);
     ClassSphere::sphereQueue.clear();
     Scene_Main::isOpenCreatMerge = false;
-    demo::GameOptions options;
+    zephyra::GameOptions options;
     options.temporaryDataFolder = true;
     options.seed = 7;
     options.autoplay = autoplay;
-    auto game = std::make_unique<demo::Game>(options, err);
+    auto game = std::make_unique<zephyra::Game>(options, err);
     if (!game->Ok()) return nullptr;
     game->OpenBoard();
     game->RunFrames(2);

@@ -39,9 +39,9 @@ struct Folder {
 // Runs one launch on `folder` until the backend is ready; false when it never got there.
 bool LaunchUntilReady(const std::filesystem::path& folder) {
     static std::ostringstream err;
-    demo::GameOptions options;
+    zephyra::GameOptions options;
     options.dataDir = folder;
-    auto game = std::make_unique<demo::Game>(options, err);
+    auto game = std::make_unique<zephyra::Game>(options, err);
     if (!game->Ok()) return false;
     // The player has agreed: the start-up waits for that on a first launch.
     game->AcceptConsent();

@@ -11,11 +11,11 @@ class AutoplayTest : public GameTest {
 protected:
     nlohmann::ordered_json Play(std::uint64_t seed, int frames) {
         zp::sdk::NetworkMonitor::Force(true);
-        demo::GameOptions options;
+        zephyra::GameOptions options;
         options.temporaryDataFolder = true;
         options.seed = seed;
         options.autoplay = true;
-        demo::Game bot(options, err);
+        zephyra::Game bot(options, err);
         EXPECT_TRUE(bot.Ok()) << err.str();
         bot.OpenBoard();
         bot.RunFrames(frames);

@@ -35,24 +35,24 @@ protected:
         GameTest::TearDown();
     }
     void StartBot() {
-        m_bot = std::make_unique<demo::AutoPlayer>(7);
+        m_bot = std::make_unique<zephyra::AutoPlayer>(7);
         game->Ui().AddInputSource(m_bot.get());
     }
 
 private:
-    std::unique_ptr<demo::AutoPlayer> m_bot;
+    std::unique_ptr<zephyra::AutoPlayer> m_bot;
 };
 
 TEST_F(BotPlansTest, EveryButtonOfAPlanIsOnItsPanelsSkin) {
     // A renamed button would quietly drop the bot to the next one of the entry.
     StartGame();
-    for (const demo::PanelPlan& plan : demo::AutoPlayer::PanelPlans()) {
+    for (const zephyra::PanelPlan& plan : zephyra::AutoPlayer::PanelPlans()) {
         const std::string name(PanelNameName(plan.panel));
         SCOPED_TRACE(name);
         zp::Node* skin = zp::Templates::Instantiate("Panel/" + name, nullptr);
         ASSERT_NE(skin, nullptr) << "the panel has a skin";
         ASSERT_FALSE(plan.taps.empty());
-        for (const demo::PanelTap& tap : plan.taps) {
+        for (const zephyra::PanelTap& tap : plan.taps) {
             EXPECT_NE(skin->Find(tap.button), nullptr) << tap.button;
             EXPECT_GT(tap.chance, 0) << tap.button << " could never be taken";
         }
@@ -63,7 +63,7 @@ TEST_F(BotPlansTest, EveryButtonOfAPlanIsOnItsPanelsSkin) {
 
 TEST_F(BotPlansTest, APanelWithoutAnEntryIsClosed) {
     StartGame();
-    ASSERT_EQ(&demo::AutoPlayer::PlanFor(PanelName::Panel_SignIn), &demo::AutoPlayer::PlanFor(PanelName::none))
+    ASSERT_EQ(&zephyra::AutoPlayer::PlanFor(PanelName::Panel_SignIn), &zephyra::AutoPlayer::PlanFor(PanelName::none))
         << "the sign-in panel has no entry of its own";
     PanelRegistry::Register<TappedPanel>("Panel_SignIn");
     StartBot();

@@ -36,7 +36,7 @@ protected:
     // what an earlier test left in the process.
     zp::test::ScopedGameServices services{zp::test::ScopedGameServices::FolderOnly()};
     zp::test::TempFolder& folder = services.folder;
-    std::unique_ptr<demo::Game> game;
+    std::unique_ptr<zephyra::Game> game;
     zp::test::FeedInput feed;
     std::ostringstream err;
 
@@ -44,10 +44,10 @@ protected:
     void StartGame(bool openBoard = true, std::uint64_t seed = 7) {
         // The board's network check asks the machine; tests decide.
         zp::sdk::NetworkMonitor::Force(true);
-        demo::GameOptions options;
+        zephyra::GameOptions options;
         options.dataDir = folder.Path();
         options.seed = seed;
-        game = std::make_unique<demo::Game>(options, err);
+        game = std::make_unique<zephyra::Game>(options, err);
         ASSERT_TRUE(game->Ok()) << err.str();
         game->Ui().AddInputSource(&feed);
         if (openBoard) {

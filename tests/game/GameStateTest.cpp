@@ -78,11 +78,11 @@ protected:
     // A seeded bot game on a folder of its own, in this process.
     nlohmann::ordered_json Bot(std::uint64_t seed, int frames) {
         zp::sdk::NetworkMonitor::Force(true);
-        demo::GameOptions options;
+        zephyra::GameOptions options;
         options.temporaryDataFolder = true;
         options.seed = seed;
         options.autoplay = true;
-        demo::Game bot(options, err);
+        zephyra::Game bot(options, err);
         EXPECT_TRUE(bot.Ok()) << err.str();
         bot.OpenBoard();
         bot.RunFrames(frames);

@@ -138,10 +138,10 @@ TEST_F(StartUpTest, DamagedBackendFilesStillOpenTheBoard) {
             out << c.text;
         }
         zp::sdk::NetworkMonitor::Force(true);
-        demo::GameOptions options;
+        zephyra::GameOptions options;
         options.dataDir = own.Path();
         std::ostringstream messages;
-        auto run = std::make_unique<demo::Game>(options, messages);
+        auto run = std::make_unique<zephyra::Game>(options, messages);
         ASSERT_TRUE(run->Ok()) << messages.str();
         ASSERT_NE(run->Backend(), nullptr) << messages.str();
         run->AcceptConsent();
@@ -192,11 +192,11 @@ TEST_F(StartUpTest, AStandaloneBackendOverHttpsIsReachedWithTheCertificateTheSet
         settings->Set(BuildConfig::Key::CaBundle, *c.caBundle ? cert.certFile.string() : "");
         std::ofstream(folder / "config.json") << nlohmann::json(settings->Values()).dump(2);
         zp::sdk::NetworkMonitor::Force(true);
-        demo::GameOptions game;
+        zephyra::GameOptions game;
         game.dataDir = folder.Path();
         game.backend = standalone.BaseUrl();
         std::ostringstream messages;
-        auto run = std::make_unique<demo::Game>(game, messages);
+        auto run = std::make_unique<zephyra::Game>(game, messages);
         ASSERT_TRUE(run->Ok()) << messages.str();
         EXPECT_EQ(run->Backend(), nullptr);
         run->AcceptConsent();
@@ -323,10 +323,10 @@ TEST_F(StartUpTest, ACountedStartUpRequestThatFailsOnceStillOpensTheBoard) {
             return k == failing && nth == 1 ? std::optional<backend_test::FakeAnswer>({500, "", true}) : std::nullopt;
         });
 
-        demo::GameOptions options;
+        zephyra::GameOptions options;
         options.dataDir = own.Path();
         options.backend = scripted.BaseUrl();
-        game = std::make_unique<demo::Game>(options, err);
+        game = std::make_unique<zephyra::Game>(options, err);
         ASSERT_TRUE(game->Ok()) << err.str();
         game->Ui().AddInputSource(&feed);
         game->AcceptConsent();

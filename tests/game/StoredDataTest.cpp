@@ -65,7 +65,7 @@ class StoredDataTest : public GameTest {
 protected:
     // Runs `run` frame by frame until the board shows (false after `seconds`); notes whether
     // the toast `text` was on screen meanwhile.
-    bool RunToTheBoard(demo::Game& run, float seconds, const std::string& text, bool& shown) {
+    bool RunToTheBoard(zephyra::Game& run, float seconds, const std::string& text, bool& shown) {
         for (int i = 0; i < static_cast<int>(seconds * 60) && CurrentScene() != SceneType::Scene_Main; ++i) {
             run.RunFrames(1);
             shown = shown || Showing(text);
@@ -110,10 +110,10 @@ TEST_F(StoredDataTest, DamagedSettingsAreReplacedForTheEmbeddedBackendAndRefused
             const fs::path file = own / "config.json";
             lay(file, c);
             zp::sdk::NetworkMonitor::Force(true);
-            demo::GameOptions options;
+            zephyra::GameOptions options;
             options.dataDir = own.Path();
             std::ostringstream messages;
-            auto run = std::make_unique<demo::Game>(options, messages);
+            auto run = std::make_unique<zephyra::Game>(options, messages);
             ASSERT_TRUE(run->Ok()) << messages.str();
             EXPECT_NE(messages.str().find("was damaged"), std::string::npos) << messages.str();
             EXPECT_NE(messages.str().find(c.says), std::string::npos) << messages.str();
@@ -127,7 +127,7 @@ TEST_F(StoredDataTest, DamagedSettingsAreReplacedForTheEmbeddedBackendAndRefused
 
             run->AcceptConsent();
             bool told = false;
-            EXPECT_TRUE(RunToTheBoard(*run, 10, demo::PlayerNotices::kSettingsReset, told)) << "HttpOK "
+            EXPECT_TRUE(RunToTheBoard(*run, 10, zephyra::PlayerNotices::kSettingsReset, told)) << "HttpOK "
                                                                                           << HttpWithdrawal::HttpOK;
             EXPECT_TRUE(told) << "the player sees that the settings were reset";
             EXPECT_EQ(run->StorageState(), "disk");
@@ -136,11 +136,11 @@ TEST_F(StoredDataTest, DamagedSettingsAreReplacedForTheEmbeddedBackendAndRefused
             zp::test::TempFolder own;
             const fs::path file = own / "config.json";
             lay(file, c);
-            demo::GameOptions options;
+            zephyra::GameOptions options;
             options.dataDir = own.Path();
             options.backend = "http://127.0.0.1:9/";
             std::ostringstream messages;
-            demo::Game run(options, messages);
+            zephyra::Game run(options, messages);
             EXPECT_FALSE(run.Ok());
             EXPECT_NE(run.Failure().find(file.string()), std::string::npos) << run.Failure();
             EXPECT_NE(run.Failure().find(c.says), std::string::npos) << run.Failure();
@@ -167,9 +167,9 @@ TEST_F(StoredDataTest, ADiskThatFillsUpWhilePlayingIsToldOfAndTheSaveCatchesUpOn
     // Nothing to write, nothing lost: the player hears of it with the first change not saved.
     zp::WriteFault::Set(folder.Path());
     Run(2);
-    EXPECT_FALSE(Showing(demo::PlayerNotices::kCannotSave));
+    EXPECT_FALSE(Showing(zephyra::PlayerNotices::kCannotSave));
     ASSERT_TRUE(MergeTwo(16));
-    EXPECT_TRUE(RunUntil([] { return Showing(demo::PlayerNotices::kCannotSave); }, 0.5f))
+    EXPECT_TRUE(RunUntil([] { return Showing(zephyra::PlayerNotices::kCannotSave); }, 0.5f))
         << ::testing::PrintToString(Toasts());
     const int during = DataManager::getScore();
     EXPECT_GT(during, before) << "points keep counting";
@@ -180,7 +180,7 @@ TEST_F(StoredDataTest, ADiskThatFillsUpWhilePlayingIsToldOfAndTheSaveCatchesUpOn
     EXPECT_TRUE(game->SaveFailed());
 
     zp::WriteFault::Clear();
-    EXPECT_TRUE(RunUntil([] { return Showing(demo::PlayerNotices::kSavedAgain); }, 0.5f))
+    EXPECT_TRUE(RunUntil([] { return Showing(zephyra::PlayerNotices::kSavedAgain); }, 0.5f))
         << ::testing::PrintToString(Toasts());
     EXPECT_EQ(SavedScore(folder.Path()), during) << "the save caught up";
     EXPECT_EQ(game->Report()["storage"], "disk");
@@ -203,14 +203,14 @@ TEST_F(StoredDataTest, AHeadlessRunOnAFolderThatTakesNoWritesPlaysAndEndsWithSta
         zp::test::TempFolder own;
         if (!writable) zp::WriteFault::Set(own.Path());
         zp::sdk::NetworkMonitor::Force(true);
-        demo::DemoOptions options;
+        zephyra::CommandLine options;
         options.headless = true;
         options.fixedStep = true;
         options.frames = 600;
         options.dataDir = own.Path();
         options.report = (reports / (writable ? "good.json" : "full.json")).string();
         std::ostringstream out, messages;
-        const int status = demo::RunApp(options, out, messages);
+        const int status = zephyra::RunApp(options, out, messages);
         zp::WriteFault::Clear();
         EXPECT_EQ(status, writable ? 0 : 1) << messages.str();
         std::ifstream in(options.report);
@@ -253,10 +253,10 @@ private:
 TEST_F(StoredDataTest, ASecondGameOnAFolderInUseIsTurnedAwayAndTheFirstPlaysOn) {
     StartGame();
     {
-        demo::GameOptions options;
+        zephyra::GameOptions options;
         options.dataDir = folder.Path();
         std::ostringstream messages;
-        demo::Game second(options, messages);
+        zephyra::Game second(options, messages);
         EXPECT_FALSE(second.Ok());
         EXPECT_NE(second.Failure().find("in use"), std::string::npos) << second.Failure();
         EXPECT_NE(second.Failure().find("process " + std::to_string(::getpid())), std::string::npos)
@@ -266,12 +266,12 @@ TEST_F(StoredDataTest, ASecondGameOnAFolderInUseIsTurnedAwayAndTheFirstPlaysOn) 
         ScopedEnv display("DISPLAY", nullptr);
         ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
         zp::OperatingSystem::ClearCalls();
-        demo::DemoOptions windowed;
+        zephyra::CommandLine windowed;
         windowed.dataDir = folder.Path().string();
         windowed.frames = 10;
         windowed.framesGiven = true;
         std::ostringstream out, messages;
-        EXPECT_EQ(demo::RunApp(windowed, out, messages), 1);
+        EXPECT_EQ(zephyra::RunApp(windowed, out, messages), 1);
         EXPECT_NE(messages.str().find("in use"), std::string::npos) << messages.str();
         const std::vector<zp::OperatingSystem::Call> calls = zp::OperatingSystem::Calls();
         ASSERT_FALSE(calls.empty());

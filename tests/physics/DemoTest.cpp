@@ -1,5 +1,5 @@
 // The headless demo that `zephyra` runs: its command line and the scene it reports on.
-#include "app/DemoOptions.h"
+#include "app/CommandLine.h"
 #include "app/DropDemo.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 
 namespace {
 
-using demo::DemoOptions;
-using demo::ParseDemoOptions;
+using zephyra::CommandLine;
+using zephyra::ParseCommandLine;
 
-TEST(PhysicsDemoOptions, GoodCommandLines) {
+TEST(CommandLineTest, GoodCommandLines) {
     struct Case {
         std::vector<std::string_view> args;
         int frames;
@@ -28,7 +28,7 @@ TEST(PhysicsDemoOptions, GoodCommandLines) {
         {{"--seed", "5", "--help"}, 600, 5, 12, true},
     };
     for (const Case& c : cases) {
-        const auto parsed = ParseDemoOptions(c.args);
+        const auto parsed = ParseCommandLine(c.args);
         EXPECT_EQ(parsed.error, "");
         EXPECT_EQ(parsed.options.frames, c.frames);
         EXPECT_EQ(parsed.options.seed, c.seed);
@@ -37,7 +37,7 @@ TEST(PhysicsDemoOptions, GoodCommandLines) {
     }
 }
 
-TEST(PhysicsDemoOptions, BadCommandLinesSayWhatIsWrong) {
+TEST(CommandLineTest, BadCommandLinesSayWhatIsWrong) {
     struct Case {
         std::vector<std::string_view> args;
         const char* complaint;
@@ -57,63 +57,63 @@ TEST(PhysicsDemoOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--frames=10=2"}, "not '10=2'"},
     };
     for (const Case& c : cases) {
-        const auto parsed = ParseDemoOptions(c.args);
+        const auto parsed = ParseCommandLine(c.args);
         EXPECT_NE(parsed.error.find(c.complaint), std::string::npos) << "got: " << parsed.error;
     }
-    EXPECT_NE(demo::DemoUsage().find("--frames N"), std::string::npos);
+    EXPECT_NE(zephyra::CommandLineUsage().find("--frames N"), std::string::npos);
 }
 
 TEST(PhysicsDemoScene, BallsSettleInsideTheBoxAndRunsRepeat) {
-    DemoOptions o;
+    CommandLine o;
     o.frames = 600;
     o.balls = 12;
     o.seed = 3;
-    const demo::DemoReport first = demo::RunDropDemo(o);
+    const zephyra::DemoReport first = zephyra::RunDropDemo(o);
     ASSERT_EQ(first.balls.size(), 12u);
     EXPECT_EQ(first.escaped, 0);
     EXPECT_EQ(first.atRest, 12);
     for (const auto& b : first.balls) {
         const float r = b.diameter / 2 - 1;
-        EXPECT_GE(b.position.y, demo::kFloorY + r - 2);
-        EXPECT_LE(std::abs(b.position.x), demo::kHalfWidth - r + 2);
+        EXPECT_GE(b.position.y, zephyra::kFloorY + r - 2);
+        EXPECT_LE(std::abs(b.position.x), zephyra::kHalfWidth - r + 2);
     }
 
-    const demo::DemoReport again = demo::RunDropDemo(o);
+    const zephyra::DemoReport again = zephyra::RunDropDemo(o);
     ASSERT_EQ(again.balls.size(), first.balls.size());
     for (std::size_t i = 0; i < first.balls.size(); ++i) {
         EXPECT_EQ(again.balls[i].value, first.balls[i].value);
         EXPECT_EQ(again.balls[i].position, first.balls[i].position) << "the same seed gives the same run";
     }
     o.seed = 4;
-    const demo::DemoReport other = demo::RunDropDemo(o);
+    const zephyra::DemoReport other = zephyra::RunDropDemo(o);
     bool differs = false;
     for (std::size_t i = 0; i < other.balls.size(); ++i) differs |= !(other.balls[i].position == first.balls[i].position);
     EXPECT_TRUE(differs);
 }
 
 TEST(PhysicsDemoScene, CrowdedBoxKeepsEveryBallIn) {
-    DemoOptions o;
+    CommandLine o;
     o.frames = 1500;
     o.balls = 60;
     o.seed = 11;
-    const demo::DemoReport report = demo::RunDropDemo(o);
+    const zephyra::DemoReport report = zephyra::RunDropDemo(o);
     EXPECT_EQ(report.balls.size(), 60u);
     EXPECT_EQ(report.escaped, 0);
 }
 
 TEST(PhysicsDemoScene, ReportListsEveryBall) {
-    DemoOptions o;
+    CommandLine o;
     o.frames = 240;
     o.balls = 3;
     std::ostringstream out;
-    demo::PrintDemoReport(demo::RunDropDemo(o), out);
+    zephyra::PrintDemoReport(zephyra::RunDropDemo(o), out);
     const std::string text = out.str();
     EXPECT_NE(text.find("3 balls dropped, seed 1, 240 frames"), std::string::npos) << text;
     EXPECT_NE(text.find("at rest: "), std::string::npos);
     EXPECT_NE(text.find("escaped the walls: none"), std::string::npos);
 
     o.balls = 0;
-    const demo::DemoReport empty = demo::RunDropDemo(o);
+    const zephyra::DemoReport empty = zephyra::RunDropDemo(o);
     EXPECT_TRUE(empty.balls.empty());
 }
 

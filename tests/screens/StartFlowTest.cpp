@@ -99,7 +99,7 @@ protected:
         zp::sdk::NetworkMonitor::Force(true);
         zp::OperatingSystem::ClearCalls();
 
-        demo::RegisterGameComponents();
+        zephyra::RegisterGameComponents();
     }
 
     void TearDown() override {

@@ -41,7 +41,7 @@ public:
 
 TEST(StartSceneGolden, PanelOverTranslucentMaskWithAToast) {
     if (zp::SdlGraphics::FindDefaultFont().empty()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
-    demo::RegisterGameComponents();
+    zephyra::RegisterGameComponents();
     // Made before the runtime and gone after it: the dialog and the toast stay with this test.
     zp::test::ScopedGameServices services;
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-namespace demo {
+namespace zephyra {
 
 enum class Scene { Main, Demo, Gallery, Start };
 
-struct DemoOptions {
+struct CommandLine {
     int frames = 600;          // 1/60 s frames to run (10 s)
     bool framesGiven = false;  // a window without --frames runs until it is closed
     std::uint64_t seed = 1;    // drives the ball sizes and drop positions
@@ -31,7 +31,7 @@ struct DemoOptions {
 };
 
 struct ParsedOptions {
-    DemoOptions options;
+    CommandLine options;
     std::string error;  // empty when the command line was good
 };
 
@@ -39,9 +39,9 @@ struct ParsedOptions {
 // "--scene main|demo|gallery|start", "--script FILE", "--screenshot FILE", "--data-dir DIR",
 // "--config FILE", "--report FILE", "--backend embedded|URL", "--autoplay", "--accept-consent",
 // "--headless", "--fixed-step", "--help" / "-h".
-ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args);
-ParsedOptions ParseDemoOptions(int argc, const char* const* argv);
+ParsedOptions ParseCommandLine(const std::vector<std::string_view>& args);
+ParsedOptions ParseCommandLine(int argc, const char* const* argv);
 
-std::string DemoUsage();
+std::string CommandLineUsage();
 
-} // namespace demo
+} // namespace zephyra

@@ -1,9 +1,9 @@
-#include "app/DemoOptions.h"
+#include "app/CommandLine.h"
 
 #include <charconv>
 #include <limits>
 
-namespace demo {
+namespace zephyra {
 namespace {
 
 constexpr int kMaxFrames = 10'000'000;
@@ -19,9 +19,9 @@ bool ParseNumber(std::string_view text, T& out) {
 
 } // namespace
 
-ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
+ParsedOptions ParseCommandLine(const std::vector<std::string_view>& args) {
     ParsedOptions result;
-    DemoOptions& o = result.options;
+    CommandLine& o = result.options;
     auto fail = [&result](std::string message) {
         result.error = std::move(message);
         return result;
@@ -120,13 +120,13 @@ ParsedOptions ParseDemoOptions(const std::vector<std::string_view>& args) {
     return result;
 }
 
-ParsedOptions ParseDemoOptions(int argc, const char* const* argv) {
+ParsedOptions ParseCommandLine(int argc, const char* const* argv) {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return ParseDemoOptions(args);
+    return ParseCommandLine(args);
 }
 
-std::string DemoUsage() {
+std::string CommandLineUsage() {
     return "Usage: zephyra [options]\n"
            "\n"
            "Zephyra starts the game: the consent on the first launch, the loading screen while\n"
@@ -167,4 +167,4 @@ std::string DemoUsage() {
            "save the game's progress; 2 for a bad command line.\n";
 }
 
-} // namespace demo
+} // namespace zephyra
