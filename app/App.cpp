@@ -2,6 +2,7 @@
 
 #include "app/DropDemo.h"
 #include "app/Game.h"
+#include "game/GameComponents.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Template.h"

@@ -2,38 +2,28 @@
 
 #include "app/PlayerNotices.h"
 
-#include "backend/BackendComponents.h"
 #include "backend/BuildConfig.h"
 #include "backend/HttpWithdrawal.h"
 #include "backend/SdkData.h"
 #include "devserver/BackendServer.h"
-#include "board/BoardComponents.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
 #include "device/Consent.h"
-#include "device/DeviceComponents.h"
-#include "economy/EconomyComponents.h"
 #include "economy/WithdrawalData.h"
+#include "game/GameComponents.h"
 #include "game/GameState.h"
 #include "screens/Main.h"
 #include "screens/PrivacyAgreement.h"
-#include "screens/ScreenComponents.h"
-#include "shell/base/ShellBaseComponents.h"
-#include "shell/controls/ControlComponents.h"
-#include "shell/tweens/TweenComponents.h"
 #include "shell/views/SceneMgr.h"
-#include "shell/views/ViewComponents.h"
 #include "state/DataManager.h"
 #include "state/IOperate.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Node.h"
 #include "platform/core/Template.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/tween/TweenSystem.h"
-#include "ads_analytics/AdsComponents.h"
 #include "platform/render/AdOverlay.h"
 #include "platform/sdk/AdMediationLocal.h"
 #include "platform/sdk/AnalyticsService.h"
@@ -44,7 +34,6 @@
 #include "platform/store/DataFolder.h"
 #include "platform/store/FileIO.h"
 #include "platform/store/PlayerPrefs.h"
-#include "platform/ui/UiComponents.h"
 #include "platform/ui/UiSystem.h"
 
 #include <sys/stat.h>
@@ -71,22 +60,6 @@ struct Game::TemporaryFolder {
         if (!path.empty()) std::filesystem::remove_all(path, ec);
     }
 };
-
-void RegisterGameComponents() {
-    RegisterPhysicsComponents();
-    RegisterUiComponents();
-    RegisterAudioComponents();
-    RegisterControlComponents();
-    RegisterTweenComponents();
-    RegisterViewComponents();
-    RegisterShellBaseComponents();
-    RegisterBoardComponents();
-    RegisterDeviceComponents();
-    RegisterEconomyComponents();
-    RegisterScreenComponents();
-    RegisterAdsComponents();
-    RegisterBackendComponents();
-}
 
 namespace {
 

@@ -55,8 +55,6 @@ struct GameOptions {
     std::vector<std::filesystem::path> extraResourceRoots;
 };
 
-// Registers every component, template loader, scene and panel of the game (idempotent).
-void RegisterGameComponents();
 
 class Game {
 public:

@@ -8,6 +8,7 @@
 #include "tests/ui/UiFixture.h"
 
 #include "app/Game.h"
+#include "game/GameComponents.h"
 #include "backend/Constant.h"
 #include "backend/HttpWithdrawal.h"
 #include "board/ClassSphere.h"
@@ -99,7 +100,7 @@ protected:
         zp::sdk::NetworkMonitor::Force(true);
         zp::OperatingSystem::ClearCalls();
 
-        zephyra::RegisterGameComponents();
+        RegisterGameComponents();
     }
 
     void TearDown() override {

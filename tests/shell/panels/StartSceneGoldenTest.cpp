@@ -1,6 +1,7 @@
 // The start scene as the app opens it, with a dialog over its translucent mask and a toast
 // on top, drawn headless and compared with its golden picture.
 #include "app/Game.h"
+#include "game/GameComponents.h"
 #include "board/Config.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -41,7 +42,7 @@ public:
 
 TEST(StartSceneGolden, PanelOverTranslucentMaskWithAToast) {
     if (zp::SdlGraphics::FindDefaultFont().empty()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
-    zephyra::RegisterGameComponents();
+    RegisterGameComponents();
     // Made before the runtime and gone after it: the dialog and the toast stay with this test.
     zp::test::ScopedGameServices services;
 
