@@ -13,7 +13,8 @@ TEST(RegistryTest, NamesFindTheirEntryAndANewRegistrationReplacesTheOld) {
     registry.Register("Panel_Red", 2);
     registry.Register("Panel_Egg", 3);
 
-    const std::string_view lookedUp = std::string("Panel_Egg!").substr(0, 9);
+    const std::string text = "Panel_Egg!";
+    const std::string_view lookedUp = std::string_view(text).substr(0, 9);
     ASSERT_NE(registry.Find(lookedUp), nullptr) << "a view of any text finds its name";
     EXPECT_EQ(*registry.Find(lookedUp), 3) << "registering a name again replaces its entry";
     EXPECT_EQ(registry.Names(), (std::vector<std::string>{"Panel_Egg", "Panel_Red"})) << "one entry per name";
