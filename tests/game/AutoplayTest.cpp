@@ -7,25 +7,10 @@
 namespace gametest {
 namespace {
 
-class AutoplayTest : public GameTest {
-protected:
-    nlohmann::ordered_json Play(std::uint64_t seed, int frames) {
-        zp::sdk::NetworkMonitor::Force(true);
-        zephyra::GameOptions options;
-        options.temporaryDataFolder = true;
-        options.seed = seed;
-        options.autoplay = true;
-        zephyra::Game bot(options, err);
-        EXPECT_TRUE(bot.Ok()) << err.str();
-        bot.OpenBoard();
-        bot.RunFrames(frames);
-        bot.Quit();
-        return bot.Report();
-    }
-};
+using AutoplayTest = GameTest;
 
 TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
-    const auto first = Play(7, 14000);
+    const auto first = PlayBot(7, 14000);
     EXPECT_EQ(first["scene"], "Scene_Main");
     EXPECT_GT(first["merges"].get<int>(), 20);
     EXPECT_GE(first["gamesLost"].get<int>(), 1);
@@ -37,7 +22,7 @@ TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
     // Every video that ended was granted; one may still be playing when the run stops.
     EXPECT_LE(first["videosGranted"].get<int>(), first["videosShown"].get<int>());
     EXPECT_GE(first["videosGranted"].get<int>(), first["videosShown"].get<int>() - 1);
-    EXPECT_EQ(Play(7, 14000), first);
+    EXPECT_EQ(PlayBot(7, 14000), first);
 }
 
 } // namespace

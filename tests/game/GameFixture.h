@@ -71,6 +71,22 @@ protected:
         zp::sdk::NetworkMonitor::Force(std::nullopt);
     }
 
+    // A seeded bot game of `frames` frames on a fresh temporary folder of its own, in this
+    // process, quit as the app quits; its report.
+    nlohmann::ordered_json PlayBot(std::uint64_t seed, int frames) {
+        zp::sdk::NetworkMonitor::Force(true);
+        zephyra::GameOptions options;
+        options.temporaryDataFolder = true;
+        options.seed = seed;
+        options.autoplay = true;
+        zephyra::Game bot(options, err);
+        EXPECT_TRUE(bot.Ok()) << err.str();
+        bot.OpenBoard();
+        bot.RunFrames(frames);
+        bot.Quit();
+        return bot.Report();
+    }
+
     // Plays of a clip ("02") since the run started.
     int Plays(std::string_view clip) { return zp::AudioSystem::Of(Rt()).CountPlays(clip); }
 

@@ -75,21 +75,6 @@ protected:
         LogUtil::isLog = false;
     }
 
-    // A seeded bot game on a folder of its own, in this process.
-    nlohmann::ordered_json Bot(std::uint64_t seed, int frames) {
-        zp::sdk::NetworkMonitor::Force(true);
-        zephyra::GameOptions options;
-        options.temporaryDataFolder = true;
-        options.seed = seed;
-        options.autoplay = true;
-        zephyra::Game bot(options, err);
-        EXPECT_TRUE(bot.Ok()) << err.str();
-        bot.OpenBoard();
-        bot.RunFrames(frames);
-        bot.Quit();
-        return bot.Report();
-    }
-
     // Shared with the lambdas above only by address; static so that a missed reset cannot
     // leave the dispatcher or the money listeners pointing at a dead fixture.
     static inline CountingListener listener;
@@ -145,13 +130,13 @@ TEST_F(GameStateTest, EveryKindOfStateIsAsANewProcessHasItAfterTheReset) {
 }
 
 TEST_F(GameStateTest, ASecondGameInTheProcessPlaysLikeTheFirstWhateverTheFirstLeftBehind) {
-    const nlohmann::ordered_json first = Bot(7, 4000);
+    const nlohmann::ordered_json first = PlayBot(7, 4000);
     ASSERT_GT(first["merges"].get<int>(), 0);
     LeaveEverythingDirty();
     listener.heard = 0;
 
     // The game resets the process's state itself when it starts.
-    const nlohmann::ordered_json second = Bot(7, 4000);
+    const nlohmann::ordered_json second = PlayBot(7, 4000);
     EXPECT_EQ(second, first);
     EXPECT_EQ(listener.heard, 0) << "the balance of the second game reached a listener of the first";
 }
