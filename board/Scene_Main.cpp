@@ -5,6 +5,7 @@
 #include "board/BoardDropLoop.h"
 #include "board/BoardFailure.h"
 #include "board/BoardHud.h"
+#include "board/BoardMoney.h"
 #include "board/BoardOffers.h"
 #include "board/BoardTools.h"
 #include "board/Config.h"
@@ -87,11 +88,13 @@ void Scene_Main::MakeRooms() {
     m_hud = node->AddComponent<BoardHud>();
     m_offers = node->AddComponent<BoardOffers>();
     m_tools = node->AddComponent<BoardTools>();
+    m_money = node->AddComponent<BoardMoney>();
     m_dropLoop->Bind(*this);
     m_failure->Bind(*this);
     m_hud->Bind(*this);
     m_offers->Bind(*this);
     m_tools->Bind(*this);
+    m_money->Bind(*this);
 }
 
 void Scene_Main::InitData() {
@@ -121,6 +124,7 @@ void Scene_Main::InitData() {
     m_hud->StartCoroutine(OpenNetwork());
     m_offers->OfferUpdate();
     app_channelConfig();
+    UpdateProgress();
     m_hud->ShowBalance();
     m_tools->SetUpRemovalTool();
 }
@@ -184,6 +188,9 @@ void Scene_Main::AddEvent() {
     attach(config->RetryNum, [self] { if (self) self->RetryNum(); });
     attach(config->RetryEvent, [self] { if (self) self->RetryEvent(); });
     attach(config->isWipes, [self](bool flag) { if (self) self->Isopen(flag); });
+    attach(config->updateMoney, [self] { if (self) self->updateMoney(); });
+    attach(config->RefreshMoney, [self](double amount) { if (self) self->RefreshMoney(amount); });
+    attach(config->updateRvNum, [self] { if (self) self->updateRvNum(); });
     attach(config->ShowHandeImg, [self](int num) { if (self) self->ShowNewpeopleHande(num); });
 }
 
@@ -266,6 +273,22 @@ void Scene_Main::JudgeLevelUp() {
 
 void Scene_Main::SetFunctionNum(const std::string& name, int num) {
     if (m_hud) m_hud->SetFunctionNum(name, num);
+}
+
+void Scene_Main::updateMoney() {
+    if (m_money) m_money->updateMoney();
+}
+
+void Scene_Main::RefreshMoney(double amount) {
+    if (m_money) m_money->RefreshMoney(amount);
+}
+
+void Scene_Main::UpdateProgress() {
+    if (m_money) m_money->UpdateProgress();
+}
+
+void Scene_Main::updateRvNum() {
+    if (m_money) m_money->updateRvNum();
 }
 
 void Scene_Main::Isopen(bool flag) {

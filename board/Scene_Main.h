@@ -27,6 +27,7 @@ class BoardFailure;
 class BoardHud;
 class BoardOffers;
 class BoardTools;
+class BoardMoney;
 
 class Scene_Main : public SceneBase {
 public:
@@ -112,6 +113,11 @@ public:
     void SetFunctionNum(const std::string& name, int num);
     void RetryNum();
     void Isopen(bool flag);
+    // The balance and the 0.3 yuan progress (BoardMoney).
+    void updateMoney();
+    void RefreshMoney(double amount);
+    void UpdateProgress();
+    void updateRvNum();
     // The universal or gravity button: a charge turns the waiting ball special; without
     // charges a video brings back three.
     void SpecialBall(ClassSphere::Type type);
@@ -137,4 +143,5 @@ private:
     zp::Ref<BoardHud> m_hud;
     zp::Ref<BoardOffers> m_offers;
     zp::Ref<BoardTools> m_tools;
+    zp::Ref<BoardMoney> m_money;
 };

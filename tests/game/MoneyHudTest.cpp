@@ -1,0 +1,98 @@
+// The money around the board: the balance label, the 0.3 yuan bar and its hand, and the
+// fly-numbers after a credit and after a video counted towards the 0.3 yuan withdrawal.
+#include "tests/game/GameFixture.h"
+
+#include "board/BoardMoney.h"
+#include "economy/WithdrawalData.h"
+#include "state/DataManager.h"
+
+#include "platform/store/PlayerPrefs.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace gametest {
+namespace {
+
+class MoneyHudTest : public GameTest {
+protected:
+    void SetUp() override { StartGame(); }
+};
+
+TEST(MoneyHudProgress, TheBarIsEightyPercentAndTheVideosFillTheRest) {
+    struct Case {
+        int watched, required;
+        float fill;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 10, 0.8f, "80.00%"}, {5, 10, 0.9f, "90.00%"}, {1, 3, 0.8666667f, "86.67%"},
+        {10, 10, 1.0f, "100%"},  {12, 10, 1.0f, "100%"},  {3, 0, 1.0f, "100%"},  // nothing required: full
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.watched) + " of " + std::to_string(c.required));
+        const float fill = BoardMoney::ProgressFill(c.watched, c.required);
+        EXPECT_NEAR(fill, c.fill, 1e-5);
+        EXPECT_EQ(BoardMoney::ProgressText(fill), c.text);
+    }
+}
+
+TEST_F(MoneyHudTest, AFullBarShowsTheHandOnce) {
+    EXPECT_EQ(Board()->m_look_tip->text, "80.00%") << "the board opens with the progress of no video";
+    zp::PlayerPrefs::SetInt(WithdrawalData::USER_03_RV_NUM, 4);  // the quota, however it was fixed
+    for (int i = 0; i < 4; ++i) WithdrawalData::AddLookRvNumber();
+    Board()->UpdateProgress();
+    EXPECT_NEAR(Board()->m_JinDu->fillAmount, 1.0f, 1e-5) << "four of four videos fill the bar";
+    EXPECT_EQ(Board()->m_look_tip->text, "100%");
+    ASSERT_NE(Board()->Hande_03.Get(), nullptr);
+    EXPECT_TRUE(Board()->Hande_03->ActiveSelf()) << "the hand points at the 0.3 yuan button";
+    EXPECT_TRUE(Board()->isShowHande03);
+
+    Board()->Hande_03->SetActive(false);
+    Board()->UpdateProgress();
+    EXPECT_FALSE(Board()->Hande_03->ActiveSelf()) << "the hand shows once per visit of the board";
+}
+
+TEST_F(MoneyHudTest, ACreditFliesToTheBalanceAndCountsItUp) {
+    EXPECT_EQ(Board()->m_FlyEND->text, "0.00");
+    DataManager::setCurrentMoney(1.5f);
+    const int sounds = Plays("07");
+    Hub()->RefreshMoney.Invoke(1.5);
+    EXPECT_EQ(Plays("07"), sounds + 1) << "the credit's sound";
+    zp::Node* fly = FindNode("FlyNumber");
+    ASSERT_NE(fly, nullptr) << "a fly-number shows the amount";
+    RunSeconds(1.5f);
+    EXPECT_EQ(Board()->m_FlyEND->text, "0.00") << "the balance waits for the fly-number (1 s, then a 1 s flight)";
+    RunSeconds(0.7f);
+    EXPECT_EQ(FindNode("FlyNumber"), nullptr) << "the fly-number is gone once it arrived";
+    RunSeconds(1.0f);
+    EXPECT_EQ(Board()->m_FlyEND->text, "1.50") << "and the balance has counted up to the stored one";
+}
+
+TEST_F(MoneyHudTest, AVideoForTheSmallWithdrawalStepsTheBarByItsShare) {
+    Scene_Main::lesstixian = true;
+    zp::PlayerPrefs::SetInt(WithdrawalData::USER_03_RV_NUM, 10);
+    for (int i = 0; i < 3; ++i) WithdrawalData::AddLookRvNumber();
+    Board()->UpdateProgress();
+    EXPECT_EQ(Board()->m_look_tip->text, "86.00%");
+
+    WithdrawalData::AddLookRvNumber();
+    Hub()->updateRvNum.Invoke();
+    zp::Node* fly = FindNode("FlyNumber");
+    ASSERT_NE(fly, nullptr);
+    bool shareShown = false;
+    for (int i = 0; i < fly->ChildCount(); ++i) {
+        if (auto* label = fly->Child(i)->GetComponent<zp::Text>()) shareShown = shareShown || label->text == "2%";
+    }
+    EXPECT_TRUE(shareShown) << "one video of ten is 2% of the bar";
+    RunSeconds(3.2f);
+    EXPECT_NEAR(Board()->m_JinDu->fillAmount, 0.88f, 1e-4);
+    EXPECT_EQ(Board()->m_look_tip->text, "88.00%");
+    EXPECT_FALSE(Board()->isShowHande03) << "no hand before the bar is full";
+
+    Scene_Main::lesstixian = false;
+    Hub()->updateRvNum.Invoke();
+    EXPECT_EQ(FindNode("FlyNumber"), nullptr) << "without the 0.3 yuan withdrawal nothing steps";
+}
+
+} // namespace
+} // namespace gametest
