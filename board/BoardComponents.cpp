@@ -2,6 +2,7 @@
 
 #include "board/ClassSphere.h"
 #include "board/Config.h"
+#include "board/MoneyLight.h"
 #include "board/ObjectPool.h"
 #include "board/Scene_Main.h"
 #include "platform/core/Template.h"
@@ -30,5 +31,6 @@ void RegisterBoardComponents() {
         }
     });
     registry.Register<ObjectPool>("ObjectPool", [](ObjectPool&, const nlohmann::json&, zp::TemplateContext&) {});
+    registry.Register<MoneyLight>("MoneyLight");
     SceneRegistry::Register<Scene_Main>("Scene_Main");
 }

@@ -3,9 +3,11 @@
 #include "tests/game/GameFixture.h"
 
 #include "board/BoardMoney.h"
+#include "board/MoneyLight.h"
 #include "economy/WithdrawalData.h"
 #include "state/DataManager.h"
 
+#include "platform/core/Runtime.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -92,6 +94,21 @@ TEST_F(MoneyHudTest, AVideoForTheSmallWithdrawalStepsTheBarByItsShare) {
     Scene_Main::lesstixian = false;
     Hub()->updateRvNum.Invoke();
     EXPECT_EQ(FindNode("FlyNumber"), nullptr) << "without the 0.3 yuan withdrawal nothing steps";
+}
+
+TEST(MoneyLightTest, TurnsATenthOfADegreeAFrameWhileItsParentIsActive) {
+    zp::RuntimeOptions options;
+    options.fixedStep = true;
+    zp::Runtime rt(options);
+    zp::Node* parent = rt.CreateNode("Light");
+    zp::Node* light = rt.CreateNode("Ray");
+    light->SetParent(parent, false);
+    light->AddComponent<MoneyLight>();
+    for (int i = 0; i < 10; ++i) rt.RunFrame();
+    EXPECT_NEAR(light->LocalEulerAngles().z, 1.0f, 1e-4) << "ten frames, a tenth of a degree each";
+    parent->SetActive(false);
+    for (int i = 0; i < 10; ++i) rt.RunFrame();
+    EXPECT_NEAR(light->LocalEulerAngles().z, 1.0f, 1e-4) << "a hidden light stands still";
 }
 
 } // namespace
