@@ -2,8 +2,11 @@
 
 #include "ads_analytics/StatisticUtil.h"
 #include "board/ClassSphere.h"
+#include "board/Config.h"
 #include "board/Scene_Main.h"
 #include "shell/panels/PanelMgr.h"
+
+#include "platform/core/Node.h"
 
 #include <algorithm>
 #include <string>
@@ -18,6 +21,18 @@ const std::vector<BoardButton>& BoardButtons() {
         Opens<PanelName::Panel_SignIn>("Btn_Sign", ""),
         Opens<PanelName::Panel_GameSite>("Btn_Setting", ""),
         Opens<PanelName::Panel_SkyCart>("Btn_FlyCart", "taobao__icon_home_click"),
+        // The 0.3 yuan button: once the hand has pointed at it, straight to the withdraw screen
+        // (with its own hand hint); before that, the dialog that explains the videos.
+        Runs("Btn_03", "",
+             [](Scene_Main& scene) {
+                 if (scene.isShowHande03) {
+                     if (Config* config = Config::Instance()) config->showHandle = true;
+                     OpenBoardPanel<PanelName::Panel_Withdraw>();
+                     if (zp::Node* hand = scene.Hande_03.Get()) hand->SetActive(false);
+                 } else {
+                     OpenBoardPanel<PanelName::Panel_03_tips>();
+                 }
+             }),
         Runs("Btn_universal", "universal_ball_click",
              [](Scene_Main& scene) { scene.SpecialBall(ClassSphere::Type::universal); }),
         Runs("Btn_gravity", "gravity_ball_click",

@@ -110,6 +110,25 @@ TEST_F(BoardPanelsTest, ButtonsWhoseScreenIsNotInTheBuildAreHeardAndOpenNothing)
     }
 }
 
+TEST_F(BoardPanelsTest, TheSmallWithdrawalButtonExplainsFirstAndLeadsToWithdrawingOnceTheHandShowed) {
+    zp::Node* button = FindNode("Btn_03");
+    ASSERT_NE(button, nullptr);
+    requests.clear();
+    Board()->OnClick(button);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].panel, PanelName::Panel_03_tips) << "before the bar is full: what the videos are for";
+
+    Board()->isShowHande03 = true;
+    Board()->Hande_03->SetActive(true);
+    Hub()->showHandle = false;
+    requests.clear();
+    Board()->OnClick(button);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].panel, PanelName::Panel_Withdraw) << "after the hand: the withdraw screen";
+    EXPECT_TRUE(Hub()->showHandle) << "which shows its own hand hint";
+    EXPECT_FALSE(Board()->Hande_03->ActiveSelf()) << "and the board's hand goes";
+}
+
 TEST_F(BoardPanelsTest, AButtonAsksForItsPanelWithItsArguments) {
     struct Case {
         const char* button;
