@@ -5,6 +5,7 @@
 #include "device/Tools.h"
 #include "economy/ProgressRewardManager.h"
 #include "economy/RemoteValues.h"
+#include "economy/WithdrawalTiers.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/store/PlayerPrefs.h"
 #include "shell/base/ThreadManager.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -21,6 +23,39 @@ using zp::PlayerPrefs;
 void AddOne(const char* key) {
     const int count = PlayerPrefs::GetInt(key, 0);
     PlayerPrefs::SetInt(key, count == std::numeric_limits<int>::max() ? count : count + 1);
+}
+
+// Today's server date as the progress records and the daily red packets compare it.
+std::string ServerDay() {
+    if (const Tools* tools = Tools::Instance()) return tools->getFormatServerDate("yyyyMMdd");
+    return TimeUtils::Format(TimeUtils::Now(), "yyyyMMdd");
+}
+
+// Today's red packets: the stored count when it is of today, else none.
+int RedsOfToday() {
+    if (PlayerPrefs::GetString(WithdrawalData::CONTINUITY_RED_DAY) != ServerDay()) return 0;
+    return PlayerPrefs::GetInt(WithdrawalData::CONTINUITY_RED, 0);
+}
+
+void SetRedsOfToday(int num) {
+    PlayerPrefs::SetString(WithdrawalData::CONTINUITY_RED_DAY, ServerDay());
+    PlayerPrefs::SetInt(WithdrawalData::CONTINUITY_RED, num);
+}
+
+// Sends the active-day report unless one is on its way; the flag drops with the report's
+// end, answered or not (the backend client drops the call when it goes).
+void ReportActiveDay() {
+    if (WithdrawalData::ActivityReportInFlight) return;
+    RemoteValues* remote = RemoteValues::Current();
+    if (!remote) return;
+    struct InFlight {
+        InFlight() { WithdrawalData::ActivityReportInFlight = true; }
+        ~InFlight() { WithdrawalData::ActivityReportInFlight = false; }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+    };
+    auto flag = std::make_shared<InFlight>();
+    remote->ReportActiveDay([flag](bool) mutable { flag.reset(); });
 }
 
 } // namespace
@@ -52,12 +87,6 @@ int WithdrawalData::GetVersion() {
 }
 
 namespace {
-
-// Today's server date as the progress records compare it.
-std::string ServerDay() {
-    if (const Tools* tools = Tools::Instance()) return tools->getFormatServerDate("yyyyMMdd");
-    return TimeUtils::Format(TimeUtils::Now(), "yyyyMMdd");
-}
 
 void FinishProgressMerge(ProgressTaskInfo c, const std::optional<std::string>& stored) {
     if (stored && !stored->empty()) {
@@ -150,10 +179,20 @@ void WithdrawalData::AddLookRvNumber() {
     else notify();
 }
 
-int WithdrawalData::GetContinuityRed() { return PlayerPrefs::GetInt(CONTINUITY_RED, 0); }
-void WithdrawalData::AddContinuityRed() { AddOne(CONTINUITY_RED); }
-void WithdrawalData::SetContinuityRed(int num) { PlayerPrefs::SetInt(CONTINUITY_RED, num); }
-void WithdrawalData::EmptyRed() { PlayerPrefs::SetInt(CONTINUITY_RED, 0); }
+int WithdrawalData::GetContinuityRed() {
+    const int count = RedsOfToday();
+    // A day is active once its own red packets reach the next tier's quota; without a tier
+    // table entry (not received yet, ladder done) there is no quota to reach.
+    const int quota = WithdrawalTiers::RedsForPlayerNext();
+    if (quota >= 0 && count >= quota) ReportActiveDay();
+    return count;
+}
+void WithdrawalData::AddContinuityRed() {
+    const int count = RedsOfToday();
+    SetRedsOfToday(count == std::numeric_limits<int>::max() ? count : count + 1);
+}
+void WithdrawalData::SetContinuityRed(int num) { SetRedsOfToday(num); }
+void WithdrawalData::EmptyRed() { SetRedsOfToday(0); }
 int WithdrawalData::GetAllRed() { return PlayerPrefs::GetInt(CONTINUITY_All_RED, 0); }
 void WithdrawalData::AddAllRed() { AddOne(CONTINUITY_All_RED); }
 
