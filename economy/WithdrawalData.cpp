@@ -42,20 +42,28 @@ void SetRedsOfToday(int num) {
     PlayerPrefs::SetInt(WithdrawalData::CONTINUITY_RED, num);
 }
 
-// Sends the active-day report unless one is on its way; the flag drops with the report's
-// end, answered or not (the backend client drops the call when it goes).
+// Sends the active-day report unless one is on its way. The report ends when its answer comes
+// or when its call is dropped unrun (the backend client went); only the report on its way can
+// end it, whichever copy of the call goes last.
 void ReportActiveDay() {
     if (WithdrawalData::ActivityReportInFlight) return;
     RemoteValues* remote = RemoteValues::Current();
     if (!remote) return;
-    struct InFlight {
-        InFlight() { WithdrawalData::ActivityReportInFlight = true; }
-        ~InFlight() { WithdrawalData::ActivityReportInFlight = false; }
-        InFlight(const InFlight&) = delete;
-        InFlight& operator=(const InFlight&) = delete;
+    static unsigned lastReport = 0;
+    const unsigned report = ++lastReport;
+    struct Ending {
+        explicit Ending(unsigned r) : report(r) {}
+        Ending(const Ending&) = delete;
+        Ending& operator=(const Ending&) = delete;
+        unsigned report;
+        void End() const {
+            if (report == lastReport) WithdrawalData::ActivityReportInFlight = false;
+        }
+        ~Ending() { End(); }
     };
-    auto flag = std::make_shared<InFlight>();
-    remote->ReportActiveDay([flag](bool) mutable { flag.reset(); });
+    WithdrawalData::ActivityReportInFlight = true;
+    auto ending = std::make_shared<Ending>(report);
+    remote->ReportActiveDay([ending](bool) { ending->End(); });
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -261,10 +262,15 @@ TEST_F(WithdrawalBaseTest, OneActiveDayReportIsOnItsWayAtATime) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(WithdrawalData::GetContinuityRed(), 5);
     EXPECT_EQ(reports.sent, 1) << "reads while a report is on its way send none";
 
+    // A copy of the answered call that goes later does not end the next report.
+    auto lateCopy = std::make_unique<std::function<void(bool)>>(reports.held.front());
     reports.held.front()(true);
     reports.held.clear();
     WithdrawalData::GetContinuityRed();
     EXPECT_EQ(reports.sent, 2) << "an answered report lets the next read report (the backend counts the day)";
+    lateCopy.reset();
+    WithdrawalData::GetContinuityRed();
+    EXPECT_EQ(reports.sent, 2) << "the second report is still on its way";
 
     reports.held.front()(false);
     reports.held.clear();
