@@ -128,11 +128,15 @@ public:
     void UpdateUserInfo(float money);
     void requestCash(float cash, std::int32_t withdrawltype, std::function<void(bool)> callBack);
     void getCash(std::function<void(bool)> callBack);
-    void SetUserActivityDay(std::int32_t day);
+    // -1 reports today as active and lets the backend count the day; `done`, when given, runs
+    // with whether it answered (after ActivityDayNumber took the answer).
+    void SetUserActivityDay(std::int32_t day, std::function<void(bool)> done = nullptr);
     void GetUserActivityDay(std::int32_t updateday);
     void SetKeyValue(const std::string& key, const std::string& value, std::function<void()> action) override;
     // `call` gets no value when the backend has none for the key.
     void GetKeyValue(const std::string& key, std::function<void(std::optional<std::string>)> call) override;
+    // SetUserActivityDay(-1).
+    void ReportActiveDay(std::function<void(bool)> done) override;
     // Raises HttpOK.
     std::function<void()> CountAsStartUpAnswer() override;
     void RemoveUserData(std::function<void()> action);

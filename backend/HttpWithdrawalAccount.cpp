@@ -235,18 +235,23 @@ void HttpWithdrawal::RequestHistory(std::function<void(bool)> callBack, std::fun
         });
 }
 
-void HttpWithdrawal::SetUserActivityDay(std::int32_t day) {
+void HttpWithdrawal::SetUserActivityDay(std::int32_t day, std::function<void(bool)> done) {
     ActivityModel request;
     request.user_id = WithdrawalData::GetUserId();
     request.app_id = AppId();
     request.level = 0;
     if (day != -1) request.days = day;
-    POST<ActivityDays>(URL_SETACTIVITY, zp::json::ToJsonText(request), [](bool ok, const ActivityDays* answer) {
-        if (!ok) return;
-        WithdrawalData::ActivityDayNumber = answer->days;
-        LogUtil::D("老接口的天数上传给新服务", std::to_string(answer->days));
-    });
+    POST<ActivityDays>(URL_SETACTIVITY, zp::json::ToJsonText(request),
+                       [done = std::move(done)](bool ok, const ActivityDays* answer) {
+                           if (ok) {
+                               WithdrawalData::ActivityDayNumber = answer->days;
+                               LogUtil::D("老接口的天数上传给新服务", std::to_string(answer->days));
+                           }
+                           if (done) done(ok);
+                       });
 }
+
+void HttpWithdrawal::ReportActiveDay(std::function<void(bool)> done) { SetUserActivityDay(-1, std::move(done)); }
 
 void HttpWithdrawal::GetUserActivityDay(std::int32_t) {
     RequestActivityDays([](bool ok) {

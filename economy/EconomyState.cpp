@@ -22,4 +22,5 @@ void ResetEconomyState() {
     WithdrawalData::myConfigTask.clear();
     WithdrawalData::openId.clear();
     WithdrawalData::myTaskday = {};
+    WithdrawalData::ActivityReportInFlight = false;
 }

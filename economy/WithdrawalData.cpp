@@ -5,6 +5,7 @@
 #include "device/Tools.h"
 #include "economy/ProgressRewardManager.h"
 #include "economy/RemoteValues.h"
+#include "economy/WithdrawalTiers.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/store/PlayerPrefs.h"
 #include "shell/base/ThreadManager.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -21,6 +23,47 @@ using zp::PlayerPrefs;
 void AddOne(const char* key) {
     const int count = PlayerPrefs::GetInt(key, 0);
     PlayerPrefs::SetInt(key, count == std::numeric_limits<int>::max() ? count : count + 1);
+}
+
+// Today's server date as the progress records and the daily red packets compare it.
+std::string ServerDay() {
+    if (const Tools* tools = Tools::Instance()) return tools->getFormatServerDate("yyyyMMdd");
+    return TimeUtils::Format(TimeUtils::Now(), "yyyyMMdd");
+}
+
+// Today's red packets: the stored count when it is of today, else none.
+int RedsOfToday() {
+    if (PlayerPrefs::GetString(WithdrawalData::CONTINUITY_RED_DAY) != ServerDay()) return 0;
+    return PlayerPrefs::GetInt(WithdrawalData::CONTINUITY_RED, 0);
+}
+
+void SetRedsOfToday(int num) {
+    PlayerPrefs::SetString(WithdrawalData::CONTINUITY_RED_DAY, ServerDay());
+    PlayerPrefs::SetInt(WithdrawalData::CONTINUITY_RED, num);
+}
+
+// Sends the active-day report unless one is on its way. The report ends when its answer comes
+// or when its call is dropped unrun (the backend client went); only the report on its way can
+// end it, whichever copy of the call goes last.
+void ReportActiveDay() {
+    if (WithdrawalData::ActivityReportInFlight) return;
+    RemoteValues* remote = RemoteValues::Current();
+    if (!remote) return;
+    static unsigned lastReport = 0;
+    const unsigned report = ++lastReport;
+    struct Ending {
+        explicit Ending(unsigned r) : report(r) {}
+        Ending(const Ending&) = delete;
+        Ending& operator=(const Ending&) = delete;
+        unsigned report;
+        void End() const {
+            if (report == lastReport) WithdrawalData::ActivityReportInFlight = false;
+        }
+        ~Ending() { End(); }
+    };
+    WithdrawalData::ActivityReportInFlight = true;
+    auto ending = std::make_shared<Ending>(report);
+    remote->ReportActiveDay([ending](bool) { ending->End(); });
 }
 
 } // namespace
@@ -52,12 +95,6 @@ int WithdrawalData::GetVersion() {
 }
 
 namespace {
-
-// Today's server date as the progress records compare it.
-std::string ServerDay() {
-    if (const Tools* tools = Tools::Instance()) return tools->getFormatServerDate("yyyyMMdd");
-    return TimeUtils::Format(TimeUtils::Now(), "yyyyMMdd");
-}
 
 void FinishProgressMerge(ProgressTaskInfo c, const std::optional<std::string>& stored) {
     if (stored && !stored->empty()) {
@@ -150,10 +187,20 @@ void WithdrawalData::AddLookRvNumber() {
     else notify();
 }
 
-int WithdrawalData::GetContinuityRed() { return PlayerPrefs::GetInt(CONTINUITY_RED, 0); }
-void WithdrawalData::AddContinuityRed() { AddOne(CONTINUITY_RED); }
-void WithdrawalData::SetContinuityRed(int num) { PlayerPrefs::SetInt(CONTINUITY_RED, num); }
-void WithdrawalData::EmptyRed() { PlayerPrefs::SetInt(CONTINUITY_RED, 0); }
+int WithdrawalData::GetContinuityRed() {
+    const int count = RedsOfToday();
+    // A day is active once its own red packets reach the next tier's quota; without a tier
+    // table entry (not received yet, ladder done) there is no quota to reach.
+    const int quota = WithdrawalTiers::RedsForPlayerNext();
+    if (quota >= 0 && count >= quota) ReportActiveDay();
+    return count;
+}
+void WithdrawalData::AddContinuityRed() {
+    const int count = RedsOfToday();
+    SetRedsOfToday(count == std::numeric_limits<int>::max() ? count : count + 1);
+}
+void WithdrawalData::SetContinuityRed(int num) { SetRedsOfToday(num); }
+void WithdrawalData::EmptyRed() { SetRedsOfToday(0); }
 int WithdrawalData::GetAllRed() { return PlayerPrefs::GetInt(CONTINUITY_All_RED, 0); }
 void WithdrawalData::AddAllRed() { AddOne(CONTINUITY_All_RED); }
 

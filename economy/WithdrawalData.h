@@ -26,6 +26,9 @@ public:
         GameEvent<const Amount&> withdrawalPaid;
         // AddLookRvNumber: the new count, on the frame loop.
         GameEvent<int> lookRvNumberAdded;
+        // Whether the 0.3 yuan tier is offered (the board's lesstixian); the ladder starts at
+        // 0 then, else at 0.3. Unset: not offered.
+        std::function<bool()> smallTierOffered;
     };
     static Events& events();
 
@@ -34,6 +37,9 @@ public:
     static constexpr const char* LOOKRV_NUMBER = "lookrv_number";
     static constexpr const char* CONTINUITY_DAY = "continuity_day";
     static constexpr const char* CONTINUITY_RED = "continuity_red";
+    // The server day ("yyyyMMdd") the count under "continuity_red" belongs to; a count of
+    // another day (or of none: stored before the day was kept) is no red packet of today.
+    static constexpr const char* CONTINUITY_RED_DAY = "continuity_red_day";
     static constexpr const char* CONTINUITY_All_RED = "continuity_all_red";
     static constexpr const char* CONTINUITY_DAY_MIN = "continuity_day_min";
     static constexpr const char* CONTINUITY_DAY_MIN_RED = "continuity_day_min_red";
@@ -60,6 +66,8 @@ public:
     static inline std::string openId;
     // The newbie-task configuration as received (nothing reads it).
     static inline EveryTask myTaskday;
+    // An active-day report is on its way to the backend (at most one is).
+    static inline bool ActivityReportInFlight = false;
 
     // --- balance ---
     // The player's balance (the local player state's, two decimals).
@@ -91,8 +99,14 @@ public:
     static void AddLookRvNumber();
 
     // --- red packets and active days ---
+    // Today's red packets opened with a video (0 on a new server day). When they reach the
+    // quota of the player's next tier, the read also reports today as an active day to the
+    // backend (RemoteValues::ReportActiveDay), unless a report is still on its way; the
+    // backend's answer becomes ActivityDayNumber.
     static int GetContinuityRed();
+    // One more red packet today (the first of a new day starts the count at 1).
     static void AddContinuityRed();
+    // Sets today's count.
     static void SetContinuityRed(int num);
     static void EmptyRed();
     static int GetAllRed();

@@ -5,6 +5,7 @@
 #include "board/BoardComponents.h"
 #include "device/DeviceComponents.h"
 #include "economy/EconomyComponents.h"
+#include "economy/withdraw/WithdrawalBase.h"
 #include "screens/ScreenComponents.h"
 #include "shell/base/ShellBaseComponents.h"
 #include "shell/controls/ControlComponents.h"
@@ -26,6 +27,7 @@ void RegisterGameComponents() {
     RegisterBoardComponents();
     RegisterDeviceComponents();
     RegisterEconomyComponents();
+    RegisterWithdrawComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();
     RegisterBackendComponents();

@@ -2,6 +2,7 @@
 
 #include "ads_analytics/AfStatisticUtil.h"
 #include "ads_analytics/StatisticUtil.h"
+#include "board/Scene_Main.h"
 #include "economy/MoneyManager.h"
 #include "economy/WithdrawalData.h"
 #include "state/DataManager.h"
@@ -59,6 +60,8 @@ void LinkGameParts() {
 
     WithdrawalData::Events& withdrawal = WithdrawalData::events();
     withdrawal.deviceIdSource = [] { return StatisticUtil::getDeviceId(); };
+    // The backend's configuration tells the board whether the 0.3 yuan tier is offered.
+    withdrawal.smallTierOffered = [] { return Scene_Main::lesstixian; };
     Relink(withdrawal.withdrawalPaid, ids.withdrawalPaid, [](const Amount& amount) {
         StatisticUtil::sendEvent("withdraw_success_status", {{"cash_amount", amount.value}, {"withdraw_name", amount.value}});
     });
