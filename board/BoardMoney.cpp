@@ -3,6 +3,7 @@
 #include "board/BoardUi.h"
 #include "board/Scene_Main.h"
 #include "economy/WithdrawalData.h"
+#include "economy/withdraw/WithdrawalBase.h"
 #include "shell/base/AudioMgr.h"
 #include "shell/base/ResourceMgr.h"
 #include "state/DataManager.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using boardui::SetActive;
@@ -57,7 +59,22 @@ void BoardMoney::updateMoney() {
     Scene_Main* scene = m_scene.Get();
     if (!scene) return;
     SetText(scene->m_FlyEND, zp::FormatFixed(DataManager::getCurrentMoney(), 2));
+    updateTop();
     UpdateProgress();
+}
+
+void BoardMoney::updateTop() {
+    Scene_Main* scene = m_scene.Get();
+    const WithdrawalBase* rules = WithdrawalBase::Instance();
+    if (!scene || !rules) return;
+    const float next = rules->GetWithdrawal(Scene_Main::lesstixian ? 0.0f : 0.3f);
+    if (std::abs(next - 0.3f) > 1e-4f) SetActive(scene->m_Money3, false);
+    if (next == -1.0f) SetActive(scene->m_WithDraw_Left, false);
+    const float large = rules->GetWithdrawal(0.3f);
+    const float balance = DataManager::getCurrentMoney();
+    const double still = large < balance ? 0.0 : static_cast<double>(large) - static_cast<double>(balance);
+    SetText(scene->m_zaizhuan,
+            "再赚" + zp::FormatFixed(still, 2) + "可提现" + zp::FormatShortest(large) + "元");
 }
 
 void BoardMoney::UpdateProgress() {
@@ -136,6 +153,7 @@ void BoardMoney::RefreshMoney(double amount) {
             .SetTarget(label ? label->GetNode() : board->GetNode())
             .OnComplete([self] {
                 if (!self.Get()) return;
+                self->updateTop();
                 if (DataManager::getCurrentMoney() > kRvStepBalance) self->updateRvNum();
             });
     });

@@ -5,7 +5,7 @@
 //
 // Lives on the board scene's node. Owns the fly-numbers it makes (each lives about 2 s, until
 // its move ends) and the hand flag's one-way switch (`isShowHande03` of the scene). Reads the
-// stored balance and the video counters; writes the scene's HUD nodes. May call the audio.
+// stored balance, the video counters and the withdrawal rules' next tier; writes the scene's HUD nodes. May call the audio.
 // Nothing polls: the scene calls these from the hub's events (`updateMoney`, `RefreshMoney`,
 // `updateRvNum`) and at set-up.
 #pragma once
@@ -21,9 +21,11 @@ class BoardMoney : public zp::Component {
 public:
     void Bind(Scene_Main& scene);
 
-    // "WithDraw_Text" shows the stored balance, then the progress (and the next-withdrawal
-    // text once the withdrawal rules are part of the build).
+    // "WithDraw_Text" shows the stored balance, then the next-withdrawal text and the progress.
     void updateMoney();
+    // The next-withdrawal text "再赚…可提现…元"; the 0.3 yuan button only while that tier is
+    // next, the text's box only while a tier is left (the withdrawal rules decide).
+    void updateTop();
     // After a screen credited `amount`: sound "07", a fly-number with the amount that flies to
     // the balance a second later and, once there, counts the shown balance up to the stored
     // one in a second.

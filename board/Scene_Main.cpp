@@ -124,6 +124,7 @@ void Scene_Main::InitData() {
     m_hud->StartCoroutine(OpenNetwork());
     m_offers->OfferUpdate();
     app_channelConfig();
+    updateTop();
     UpdateProgress();
     m_hud->ShowBalance();
     m_tools->SetUpRemovalTool();
@@ -277,6 +278,10 @@ void Scene_Main::SetFunctionNum(const std::string& name, int num) {
 
 void Scene_Main::updateMoney() {
     if (m_money) m_money->updateMoney();
+}
+
+void Scene_Main::updateTop() {
+    if (m_money) m_money->updateTop();
 }
 
 void Scene_Main::RefreshMoney(double amount) {

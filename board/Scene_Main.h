@@ -115,6 +115,7 @@ public:
     void Isopen(bool flag);
     // The balance and the 0.3 yuan progress (BoardMoney).
     void updateMoney();
+    void updateTop();
     void RefreshMoney(double amount);
     void UpdateProgress();
     void updateRvNum();

@@ -2,6 +2,7 @@
 // view over the board.
 #include "tests/game/GameFixture.h"
 
+#include "backend/HttpWithdrawal.h"
 #include "platform/render/RenderSystem.h"
 #include "screens/Panel_PassCheckpoint.h"
 #include "shell/panels/PanelMgr.h"
@@ -14,7 +15,14 @@ namespace {
 class BoardGoldenTest : public GameTest {
 protected:
     void SetUp() override {
-        StartGame();
+        // As a player gets there: the board opens once the backend's start-up answers (the
+        // remote configuration among them) are in.
+        StartGame(false);
+        game->AcceptConsent();
+        ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }, 10)) << "HttpOK " << HttpWithdrawal::HttpOK;
+        game->OpenBoard();
+        Run(2);
+        ASSERT_NE(Board(), nullptr);
         const float values[] = {2, 4, 8, 16, 32, 64, 128, 256};
         float x = -HalfWidth() + 45;
         for (float v : values) {

@@ -4,10 +4,12 @@
 
 #include "board/BoardMoney.h"
 #include "board/MoneyLight.h"
+#include "backend/HttpWithdrawal.h"
 #include "economy/WithdrawalData.h"
 #include "state/DataManager.h"
 
 #include "platform/core/Runtime.h"
+#include "platform/json/NumberFormat.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -94,6 +96,31 @@ TEST_F(MoneyHudTest, AVideoForTheSmallWithdrawalStepsTheBarByItsShare) {
     Scene_Main::lesstixian = false;
     Hub()->updateRvNum.Invoke();
     EXPECT_EQ(FindNode("FlyNumber"), nullptr) << "without the 0.3 yuan withdrawal nothing steps";
+}
+
+TEST_F(MoneyHudTest, TheNextWithdrawalTextSaysHowMuchIsStillToEarn) {
+    ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }, 10)) << "the tier table is in";
+    struct Case {
+        float balance;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, "再赚100.00可提现100元"}, {30.5f, "再赚69.50可提现100元"}, {120.0f, "再赚0.00可提现100元"},
+    };
+    Scene_Main::lesstixian = true;
+    // The board opened before the configuration came; the text only ever hides the button.
+    Board()->m_Money3->SetActive(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.balance);
+        DataManager::setCurrentMoney(c.balance);
+        Board()->updateMoney();
+        EXPECT_EQ(Board()->m_zaizhuan->text, c.text);
+        EXPECT_EQ(Board()->m_FlyEND->text, zp::FormatFixed(c.balance, 2));
+        EXPECT_TRUE(Board()->m_Money3->ActiveSelf()) << "0.3 yuan is the next tier while it is offered";
+    }
+    Scene_Main::lesstixian = false;
+    Board()->updateTop();
+    EXPECT_FALSE(Board()->m_Money3->ActiveSelf()) << "without the small tier its button goes";
 }
 
 TEST(MoneyLightTest, TurnsATenthOfADegreeAFrameWhileItsParentIsActive) {
