@@ -31,13 +31,6 @@ constexpr float kCountSeconds = 1.0f;
 // Above this balance a credit also steps the 0.3 yuan bar (the large tiers are in reach).
 constexpr float kRvStepBalance = 66.0f;
 
-zp::Node* Child(zp::Node* node, const char* name) {
-    for (int i = 0; node && i < node->ChildCount(); ++i) {
-        if (node->Child(i)->Name() == name) return node->Child(i);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void BoardMoney::Bind(Scene_Main& scene) { m_scene = &scene; }
@@ -108,7 +101,7 @@ void BoardMoney::Fly(const std::string& text, zp::Node* target, std::function<vo
     fly->SetName("FlyNumber");
     fly->SetParent(scene->skin() ? scene->skin() : scene->GetNode(), false);
     fly->SetAnchoredPosition({0, 100});
-    zp::Node* num = Child(fly, "num");
+    zp::Node* num = fly->FindChild("num");
     if (num) {
         if (auto* label = num->GetComponent<zp::Text>()) label->text = text;
     }
@@ -126,7 +119,8 @@ void BoardMoney::Fly(const std::string& text, zp::Node* target, std::function<vo
         .SetTarget(fly)
         .OnStart([flyRef] {
             for (const char* name : {"Image1", "Image", "xing", "xing2"}) {
-                if (zp::Node* decoration = Child(flyRef.Get(), name)) decoration->SetActive(false);
+                zp::Node* node = flyRef.Get();
+                if (zp::Node* decoration = node ? node->FindChild(name) : nullptr) decoration->SetActive(false);
             }
         })
         .OnComplete(done);

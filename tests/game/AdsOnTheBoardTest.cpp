@@ -31,11 +31,7 @@ protected:
     void WatchVideo() { RunSeconds(3.6f); }
 
     void Lose() {
-        PlaceOnFloor(8, 0);
-        RunSeconds(0.3f);
-        const zp::Vec3 line = Container()->InverseTransformPoint(Board()->BorderDeath->WorldPosition());
-        PlaceBall(2, -300, line.y);
-        ASSERT_TRUE(RunUntil([&] { return FindNode("Btn_Lose_Continue") != nullptr; }, 3));
+        LoseTheGame();
         RunSeconds(0.6f);
     }
     bool LoseViewOpen() { return PanelMgr::GetInstance()->panels.contains(PanelName::Panel_PassCheckpoint); }

@@ -44,13 +44,6 @@ protected:
         GameTest::TearDown();
     }
 
-    void Lose() {
-        PlaceOnFloor(8, 0);
-        RunSeconds(0.3f);
-        const zp::Vec3 line = Container()->InverseTransformPoint(Board()->BorderDeath->WorldPosition());
-        PlaceBall(2, -300, line.y);
-        ASSERT_TRUE(RunUntil([&] { return FindNode("Btn_Lose_Continue") != nullptr; }, 3));
-    }
     int Shown(const nlohmann::ordered_json& report, const char* panel) {
         return report["panels"].contains(panel) ? report["panels"][panel].get<int>() : 0;
     }
@@ -173,7 +166,7 @@ TEST_F(BoardPanelsTest, OtherButtonsDoNothing) {
 
 TEST_F(BoardPanelsTest, TheReportCountsTheLoseViewOpeningOnce) {
     EXPECT_TRUE(game->Report()["panels"].empty()) << "the board opened no dialog yet";
-    Lose();
+    LoseTheGame();
     RunSeconds(0.6f);
     const auto report = game->Report();
     EXPECT_EQ(Shown(report, "Panel_PassCheckpoint"), 1);
@@ -183,7 +176,7 @@ TEST_F(BoardPanelsTest, TheReportCountsTheLoseViewOpeningOnce) {
 }
 
 TEST_F(BoardPanelsTest, ARequestThatWaitsIsAskedForButNotShown) {
-    Lose();
+    LoseTheGame();
     // Asked for twice while the lose view is up: it waits once, the repeat is dropped.
     PanelMgr::GetInstance()->ShowPanel(PanelName::Panel_LevelUp, {});
     PanelMgr::GetInstance()->ShowPanel(PanelName::Panel_LevelUp, {});

@@ -71,6 +71,16 @@ protected:
         zp::sdk::NetworkMonitor::Force(std::nullopt);
     }
 
+    // Loses the game on purpose: a ball at the death line over a ball on the floor, then
+    // waits until the lose view's restart button shows.
+    void LoseTheGame() {
+        PlaceOnFloor(8, 0);
+        RunSeconds(0.3f);
+        const zp::Vec3 line = Container()->InverseTransformPoint(Board()->BorderDeath->WorldPosition());
+        PlaceBall(2, -300, line.y);
+        ASSERT_TRUE(RunUntil([&] { return FindNode("Btn_Lose_Continue") != nullptr; }, 3));
+    }
+
     // A seeded bot game of `frames` frames on a fresh temporary folder of its own, in this
     // process, quit as the app quits; its report.
     nlohmann::ordered_json PlayBot(std::uint64_t seed, int frames) {

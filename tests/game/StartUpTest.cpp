@@ -30,6 +30,17 @@ namespace {
 
 class StartUpTest : public GameTest {
 protected:
+    // A first launch whose embedded backend has gone before the consent; `options` can start
+    // the same backend again on the same port.
+    void StartWithTheBackendAway(zp::devserver::BackendOptions& options) {
+        StartGame(false);
+        zp::devserver::BackendServer* embedded = game->Backend();
+        ASSERT_NE(embedded, nullptr) << err.str();
+        options = embedded->Options();
+        options.port = embedded->Port();
+        embedded->Stop();
+        game->AcceptConsent();
+    }
     SceneType Current() {
         SceneMgr* scenes = SceneMgr::GetInstance();
         const SceneBase* scene = scenes ? scenes->current.Get() : nullptr;
@@ -84,13 +95,8 @@ TEST_F(StartUpTest, TheLoadingScreenFillsWhileTheEmbeddedBackendAnswersAndOpensT
 }
 
 TEST_F(StartUpTest, WithTheBackendAwayTheBarWaitsAt99AndFinishesOnceItIsBack) {
-    StartGame(false);
-    zp::devserver::BackendServer* embedded = game->Backend();
-    ASSERT_NE(embedded, nullptr) << err.str();
-    zp::devserver::BackendOptions options = embedded->Options();
-    options.port = embedded->Port();
-    embedded->Stop();
-    game->AcceptConsent();
+    zp::devserver::BackendOptions options;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBackendAway(options));
     RunSeconds(8.0f);
     EXPECT_EQ(Current(), SceneType::Scene_Load);
     EXPECT_EQ(LoadTip(), "努力加载中99%");
@@ -342,13 +348,8 @@ TEST_F(StartUpTest, ACountedStartUpRequestThatFailsOnceStillOpensTheBoard) {
 // The backend away so long that the hint shows with its "Btn_Play"; once it is back, the
 // button asks it at once instead of after the next delay of the retry (16 s by then).
 TEST_F(StartUpTest, AfterALongWaitPlayAsksTheReturnedBackendAtOnce) {
-    StartGame(false);
-    zp::devserver::BackendServer* embedded = game->Backend();
-    ASSERT_NE(embedded, nullptr) << err.str();
-    zp::devserver::BackendOptions options = embedded->Options();
-    options.port = embedded->Port();
-    embedded->Stop();
-    game->AcceptConsent();
+    zp::devserver::BackendOptions options;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBackendAway(options));
     RunSeconds(17);
     EXPECT_EQ(Current(), SceneType::Scene_Load);
     zp::Node* play = FindNode("Btn_Play");

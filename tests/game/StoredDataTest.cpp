@@ -17,6 +17,7 @@
 #include "shell/views/LayerMgr.h"
 #include "shell/views/SceneMgr.h"
 #include "state/DataManager.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -227,25 +228,7 @@ TEST_F(StoredDataTest, AHeadlessRunOnAFolderThatTakesNoWritesPlaysAndEndsWithSta
     }
 }
 
-// Sets an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old) ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using testsupport::ScopedEnv;
 
 // A second game on a folder in use is turned away and touches nothing of the first, which plays
 // on; in a window the reason goes to a message box as well (with no display here, the box
