@@ -18,6 +18,7 @@ namespace {
 constexpr int kHoldFrames = 3;         // frames the pointer is held before the release
 constexpr int kCooldownFrames = 24;    // frames between two moves, a little over the drop pace
 constexpr int kDialogSettleFrames = 45;  // let a dialog finish opening before tapping it
+constexpr float kLongestWait = 10.0f;    // seconds the bot waits on a panel for a planned button
 
 zp::Node* ActiveChild(zp::Node* root, std::string_view name) {
     zp::Node* node = root ? root->Find(name) : nullptr;
@@ -32,6 +33,13 @@ const std::vector<PanelPlan>& AutoPlayer::PanelPlans() {
         {PanelName::Panel_PassCheckpoint, {{"Btn_Lose_Continue"}, {"Btn_Continue"}, {"Btn_Close"}}},
         {PanelName::Panel_LevelUp, {{"Btn_Continue"}, {"Btn_Close"}}},
         {PanelName::Panel_Restart, {{"Btn_Continue"}, {"Btn_Close"}}},
+        // A red packet: looked at until its close shows, then mostly opened with the video,
+        // sometimes given up; opened, now and then "Btn_continue", else closed.
+        {PanelName::Panel_red_bag,
+         {{"Btn_continue", 30}, {"Btn_open_close"}, {"Btn_fly_save"}, {"Btn_close", 15, 3.3f}, {"Btn_Lock", 100, 3.3f}}},
+        {PanelName::Panel_red_bag_new, {{"Btn_open_close"}, {"Btn_close", 10, 3.3f}, {"Btn_Lock", 100, 3.3f}}},
+        {PanelName::Panel_03_tips, {{"Btn_03_tips", 70, 1.0f}, {"Btn_close", 100, 3.3f}}},
+        {PanelName::Panel_03, {{"Btn_0.3_open", 50, 1.0f}, {"Btn_0.3_close", 100, 3.3f}}},
     };
     return plans;
 }
@@ -48,6 +56,7 @@ const std::vector<BoardTap>& AutoPlayer::BoardButtonPlans() {
         {"Btn_universal", 3},
         {"Btn_gravity", 2},
         {"Btn_Retry", 2},
+        {"Btn_03", 1},
     };
     return taps;
 }
@@ -60,10 +69,18 @@ void AutoPlayer::Poll(zp::PointerInput& pointer, zp::Runtime& runtime) {
         return;
     }
     switch (m_step) {
-    case Step::Idle:
-        if (PlanDialogTap(runtime)) {
+    case Step::Idle: {
+        // Nothing to do while a video or an interstitial covers the game.
+        if (m_adShowing && m_adShowing()) {
+            m_cooldown = kCooldownFrames;
+            break;
+        }
+        const DialogLook look = PlanDialogTap(runtime);
+        if (look == DialogLook::Tap) {
             pointer.Down({m_screenX, m_screenY});
             m_step = Step::Tapping;
+        } else if (look == DialogLook::Wait) {
+            m_cooldown = kCooldownFrames;
         } else if (PlanBoardTap(runtime)) {
             pointer.Down({m_screenX, m_screenY});
             ++m_boardTaps;
@@ -74,6 +91,7 @@ void AutoPlayer::Poll(zp::PointerInput& pointer, zp::Runtime& runtime) {
             m_step = Step::Holding;
         }
         break;
+    }
     case Step::Holding:
         pointer.Move({m_screenX, m_screenY});
         if (--m_holdFrames <= 0) {
@@ -92,20 +110,30 @@ void AutoPlayer::Poll(zp::PointerInput& pointer, zp::Runtime& runtime) {
     }
 }
 
-bool AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
+AutoPlayer::DialogLook AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
     PanelMgr* panels = PanelMgr::GetInstance();
     zp::Camera* camera = zp::Camera::Main(runtime);
-    if (!panels || !camera) return false;
+    if (!panels || !camera) return DialogLook::None;
+    DialogLook look = DialogLook::None;
     for (const auto& [name, ref] : panels->panels) {
         PanelBase* panel = ref.Get();
         if (!panel || !panel->GetNode()->ActiveInHierarchy()) continue;
+        look = DialogLook::Wait;
         // Wait for the opening animation, so the tap lands on the button's final place.
         if (panel->GetNode()->LocalScale().x < 0.999f) {
             m_cooldown = kDialogSettleFrames;
-            return false;
+            return DialogLook::Wait;
         }
+        if (m_seenPanel.Get() != panel) {
+            m_seenPanel = panel;
+            m_seenSince = runtime.Time().time;
+        }
+        const float shownFor = runtime.Time().time - m_seenSince;
+        // A panel that offers none of the planned buttons for long is left to itself.
+        if (shownFor > kLongestWait) look = DialogLook::None;
         zp::Node* button = nullptr;
         for (const PanelTap& tap : PlanFor(name).taps) {
+            if (shownFor < tap.after) continue;
             zp::Node* candidate = ActiveChild(panel->GetNode(), tap.button);
             if (!candidate) continue;
             if (tap.chance < 100 && m_random.Range(0, 100) >= tap.chance) continue;
@@ -116,9 +144,9 @@ bool AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
         const zp::Vec3 screen = camera->WorldToScreenPoint(button->WorldPosition());
         m_screenX = screen.x;
         m_screenY = screen.y;
-        return true;
+        return DialogLook::Tap;
     }
-    return false;
+    return look;
 }
 
 bool AutoPlayer::AimAt(zp::Runtime& runtime, const zp::Node* node) {

@@ -138,6 +138,10 @@ Game::Game(const GameOptions& options, std::ostream& err) : m_previousUmask(::um
     if (options.autoplay) {
         auto player = std::make_unique<AutoPlayer>(options.seed);
         m_bot = player.get();
+        player->SetAdShowing([weak = std::weak_ptr<zp::sdk::LocalAdMediation>(m_ads)] {
+            const auto ads = weak.lock();
+            return ads && ads->AnyFullScreenShowing();
+        });
         Ui().AddInputSource(std::move(player));
     }
     m_ok = true;
@@ -401,6 +405,7 @@ nlohmann::ordered_json Game::Report() {
     report["score"] = DataManager::getScore();
     report["maxScore"] = DataManager::getMaxScore();
     report["money"] = DataManager::getCurrentMoney();
+    report["backendMoney"] = BackendMoney();
     RunStats* stats = m_stats.Get();
     report["merges"] = stats ? stats->merges : 0;
     report["gamesLost"] = m_analytics->EventsNamed("game_failed");
@@ -422,6 +427,13 @@ nlohmann::ordered_json Game::Report() {
     report["saveFailures"] = m_store.GetWriteHealth().failedCommits;
     if (stats) stats->AddTo(report);
     return report;
+}
+
+nlohmann::ordered_json Game::BackendMoney() const {
+    if (!m_backend) return nullptr;
+    const std::optional<std::int64_t> cents = m_backend->UserMoneyCents(WithdrawalData::GetUserId(), SdkData::Current().appID());
+    if (!cents) return nullptr;
+    return static_cast<double>(*cents) / 100.0;
 }
 
 } // namespace zephyra

@@ -108,6 +108,9 @@ public:
 
     // The --report summary.
     nlohmann::ordered_json Report();
+    // The player's balance as the embedded backend stores it, in yuan; null without an
+    // embedded backend or before the player has an account there.
+    nlohmann::ordered_json BackendMoney() const;
 
     // Names of the game's files in its data folder (each one the start of a file name).
     static const std::vector<std::string>& OwnFilePrefixes();

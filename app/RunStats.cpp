@@ -2,6 +2,7 @@
 
 #include "board/ClassSphere.h"
 #include "board/Config.h"
+#include "economy/redpacket/RedPacketRules.h"
 #include "shell/panels/PanelMgr.h"
 #include "platform/core/Node.h"
 
@@ -26,16 +27,20 @@ void CountingAnalytics::Track(std::string_view name, const zp::sdk::Properties& 
     m_inner->Track(name, properties);
 }
 
-bool RunStats::IsRedPacketPanel(PanelName name) {
-    return name == PanelName::Panel_red_bag || name == PanelName::Panel_red_bag_new;
-}
-
 void RunStats::Awake() {
     ListenToPanels();
+    if (m_creditedId == 0) {
+        zp::Ref<RunStats> self(this);
+        m_creditedId = redpacket::Credited().Add([self](float) {
+            if (RunStats* stats = self.Get()) ++stats->redPackets;
+        });
+    }
 }
 
 void RunStats::OnDestroy() {
     StopListeningToPanels();
+    redpacket::Credited().Remove(m_creditedId);
+    m_creditedId = 0;
 }
 
 void RunStats::ListenToPanels() {
@@ -46,7 +51,6 @@ void RunStats::ListenToPanels() {
         RunStats* stats = self.Get();
         if (!stats) return;
         ++stats->panelsShown[std::string(PanelNameName(name))];
-        if (IsRedPacketPanel(name)) ++stats->redPackets;
     });
     m_requestedId = mgr->Requested.Add([self](PanelName name, const std::vector<std::any>&) {
         if (RunStats* stats = self.Get()) ++stats->panelsRequested[std::string(PanelNameName(name))];

@@ -59,11 +59,8 @@ public:
     // the two may differ).
     std::map<std::string, int> panelsShown;
     std::map<std::string, int> panelsRequested;
-    // Red packet dialogs that opened: each is a red packet offered.
+    // Red packets the dialogs opened and credited.
     int redPackets = 0;
-
-    // The red packet dialogs.
-    static bool IsRedPacketPanel(PanelName name);
 
     void Awake() override;
     void Update() override;
@@ -75,6 +72,7 @@ public:
 private:
     void ListenToPanels();
     void StopListeningToPanels();
+    int m_creditedId = 0;
     void Attach();
     void CheckEscapes();
     bool m_attached = false;

@@ -5,6 +5,7 @@
 #include "board/BoardComponents.h"
 #include "device/DeviceComponents.h"
 #include "economy/EconomyComponents.h"
+#include "economy/redpacket/RedPacketComponents.h"
 #include "economy/withdraw/WithdrawalBase.h"
 #include "screens/ScreenComponents.h"
 #include "shell/base/ShellBaseComponents.h"
@@ -28,6 +29,7 @@ void RegisterGameComponents() {
     RegisterDeviceComponents();
     RegisterEconomyComponents();
     RegisterWithdrawComponents();
+    RegisterRedPacketComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();
     RegisterBackendComponents();

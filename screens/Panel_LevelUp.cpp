@@ -1,6 +1,6 @@
 #include "screens/Panel_LevelUp.h"
 
-#include "screens/DialogSupport.h"
+#include "shell/panels/DialogSupport.h"
 
 #include "ads_analytics/AfStatisticUtil.h"
 #include "ads_analytics/AdManager.h"

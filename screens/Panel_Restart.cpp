@@ -1,6 +1,6 @@
 #include "screens/Panel_Restart.h"
 
-#include "screens/DialogSupport.h"
+#include "shell/panels/DialogSupport.h"
 
 #include "ads_analytics/AdManager.h"
 #include "ads_analytics/StatisticConstant.h"

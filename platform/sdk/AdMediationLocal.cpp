@@ -1027,6 +1027,15 @@ bool LocalAdMediation::IsShowing(const std::string& placementId) const {
     return false;
 }
 
+bool LocalAdMediation::AnyFullScreenShowing() const {
+    std::lock_guard lock(m_core->m_mutex);
+    for (const auto& [key, placement] : m_core->m_placements) {
+        const bool fullScreen = placement.format == AdFormat::RewardedVideo || placement.format == AdFormat::Interstitial;
+        if (fullScreen && placement.showToken != 0) return true;
+    }
+    return false;
+}
+
 bool LocalAdMediation::IsBannerVisible(const std::string& placementId) const {
     std::lock_guard lock(m_core->m_mutex);
     const Core::Placement* p = m_core->Find({AdFormat::Banner, placementId});

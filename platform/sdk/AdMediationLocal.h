@@ -182,6 +182,7 @@ public:
     int VideosShown() const;
     int VideosRewarded() const;
     bool IsShowing(const std::string& placementId) const;  // a video or interstitial on screen
+    bool AnyFullScreenShowing() const;                      // of any placement
     bool IsBannerVisible(const std::string& placementId) const;
     bool IsNativeShown(const std::string& placementId) const;
     // The worker's id; a default id before it has started.

@@ -1,5 +1,5 @@
-// The --autoplay bot plays whole games: it drops, merges, loses and restarts, the same way
-// for the same seed.
+// The --autoplay bot plays whole games: it drops, merges, opens red packets, loses and
+// restarts, the same way for the same seed.
 #include "tests/game/GameFixture.h"
 
 #include "shell/panels/PanelMgr.h"
@@ -10,7 +10,8 @@ namespace {
 using AutoplayTest = GameTest;
 
 TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
-    const auto first = PlayBot(7, 14000);
+    // Long enough for a lost game between the red packets it opens.
+    const auto first = PlayBot(7, 40000);
     EXPECT_EQ(first["scene"], "Scene_Main");
     EXPECT_GT(first["merges"].get<int>(), 20);
     EXPECT_GE(first["gamesLost"].get<int>(), 1);
@@ -22,7 +23,13 @@ TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
     // Every video that ended was granted; one may still be playing when the run stops.
     EXPECT_LE(first["videosGranted"].get<int>(), first["videosShown"].get<int>());
     EXPECT_GE(first["videosGranted"].get<int>(), first["videosShown"].get<int>() - 1);
-    EXPECT_EQ(PlayBot(7, 14000), first);
+    // It opens the red packets it is offered and the money reaches the backend.
+    EXPECT_GT(first["money"].get<double>(), 0);
+    EXPECT_GE(first["redPackets"].get<int>(), 5);
+    EXPECT_TRUE(first["panels"].contains("Panel_red_bag_new"));
+    EXPECT_TRUE(first["panels"].contains("Panel_red_bag"));
+    EXPECT_NEAR(first["backendMoney"].get<double>(), first["money"].get<double>(), 0.005) << "the backend keeps the balance";
+    EXPECT_EQ(PlayBot(7, 40000), first);
 }
 
 } // namespace

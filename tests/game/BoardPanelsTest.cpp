@@ -1,8 +1,10 @@
 // The board's buttons and the run's report, both driven by tables and the panel manager's
 // events: a click sends its button's event and asks for its panel with its arguments, and
-// the report counts every panel that is asked for and opens, and the red packet dialogs,
-// without knowing the panels.
+// the report counts every panel that is asked for and opens without knowing the panels, and
+// the red packets the dialogs paid.
 #include "tests/game/GameFixture.h"
+
+#include "economy/redpacket/RedPacketRules.h"
 
 #include "app/RunStats.h"
 #include "shell/panels/PanelBase.h"
@@ -185,24 +187,18 @@ TEST_F(BoardPanelsTest, ARequestThatWaitsIsAskedForButNotShown) {
     EXPECT_EQ(Shown(report, "Panel_LevelUp"), 0) << "it has not opened";
 }
 
-TEST_F(BoardPanelsTest, RedPacketsAreTheRedPacketDialogsThatOpened) {
-    struct Case {
-        PanelName panel;
-        int redPackets;
-    };
-    // The red packet rain is a mini-game, not an offered red packet.
-    const Case cases[] = {{PanelName::Panel_red_bag, 1},
-                          {PanelName::Panel_red_bag_new, 1},
-                          {PanelName::Panel_Red, 0},
-                          {PanelName::Panel_Withdraw, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(PanelNameName(c.panel)));
+TEST_F(BoardPanelsTest, RedPacketsAreThoseTheDialogsCredited) {
+    // A dialog that opens is counted as a panel; only a red packet paid out counts as one.
+    for (PanelName panel : {PanelName::Panel_red_bag, PanelName::Panel_red_bag_new, PanelName::Panel_Red}) {
+        SCOPED_TRACE(std::string(PanelNameName(panel)));
         const int before = game->Report()["redPackets"].get<int>();
-        PanelMgr::GetInstance()->Showing.Invoke(c.panel);
+        PanelMgr::GetInstance()->Showing.Invoke(panel);
         const auto report = game->Report();
-        EXPECT_EQ(report["redPackets"].get<int>(), before + c.redPackets);
-        EXPECT_EQ(Shown(report, std::string(PanelNameName(c.panel)).c_str()), 1) << "every panel is counted";
+        EXPECT_EQ(report["redPackets"].get<int>(), before) << "offered, not yet paid";
+        EXPECT_EQ(Shown(report, std::string(PanelNameName(panel)).c_str()), 1) << "every panel is counted";
     }
+    redpacket::Credited().Invoke(0.35f);
+    EXPECT_EQ(game->Report()["redPackets"].get<int>(), 1);
 }
 
 TEST_F(BoardPanelsTest, AFinishedRunNoLongerListensToThePanels) {
@@ -213,6 +209,7 @@ TEST_F(BoardPanelsTest, AFinishedRunNoLongerListensToThePanels) {
     StopGame(false);
     EXPECT_EQ(PanelMgr::GetInstance()->Showing.Count(), 0) << "and every listener of the run stops when it ends";
     EXPECT_EQ(PanelMgr::GetInstance()->Requested.Count(), 0);
+    EXPECT_EQ(redpacket::Credited().Count(), 0);
     PanelMgr::GetInstance()->Showing.Invoke(PanelName::Panel_LevelUp);  // reaches no one gone
 }
 

@@ -1,4 +1,4 @@
-// Small pieces every dialog of this folder shares: fitting the skin to the root canvas,
+// Small pieces every dialog shares: fitting the skin to the root canvas,
 // finding a named part of the skin (a missing one is logged), and the screen height of a
 // node for placing a native ad.
 #pragma once
@@ -31,6 +31,10 @@ T* FindPart(ViewBase& view, std::string_view name) {
 template <class T>
 void SetPartActive(T* part, bool active) {
     if (part) part->GetNode()->SetActive(active);
+}
+
+inline void SetPartActive(zp::Node* node, bool active) {
+    if (node) node->SetActive(active);
 }
 
 // The screen y in pixels (from the bottom edge, truncated) of the node's world position;

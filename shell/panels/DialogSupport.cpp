@@ -1,6 +1,6 @@
-#include "screens/DialogSupport.h"
+#include "shell/panels/DialogSupport.h"
 
-#include "device/LogUtil.h"
+#include "platform/core/Log.h"
 
 #include "platform/core/Runtime.h"
 #include "platform/ui/UiSystem.h"
@@ -17,7 +17,7 @@ void FitSkinToCanvas(ViewBase& view) {
 }
 
 void ReportMissing(const ViewBase& view, std::string_view name) {
-    LogUtil::Error(view.GetNode()->Name(), "界面缺少节点 " + std::string(name));
+    zp::Log::Error(view.GetNode()->Name() + ": 界面缺少节点 " + std::string(name));
 }
 
 int ScreenYOf(const zp::Node* node) {
