@@ -2,9 +2,11 @@
 // child of the skin's root that starts hidden (the code shows the page it opens on), every
 // looked-up node there once, in its page, with the widget the code drives, the close
 // buttons hidden until the code shows them, and on every page at every canvas height a tap in
-// the middle of each button reaching that button.
+// the middle of each button reaching that button; and the longest texts the code writes
+// fitting the places the skins keep for them.
 #include "tests/skins/SkinFixture.h"
 
+#include "platform/render/SdlGraphics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -141,6 +143,43 @@ TEST(RedPacketSkins, TheOpenAndTheFlyPageEachHaveTheirAmountLeft) {
     auto* label = skin->Find("ContinueText")->GetComponent<zp::Text>();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "开心收下");
+}
+
+TEST(RedPacketSkins, TheLongestTextsTheCodeWritesFitTheirPlaces) {
+    if (zp::SdlGraphics::FindDefaultFont().empty()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
+    SkinRun run(1920, true);
+    zp::Node* skin = Load(run, kDialogs[0]);
+    ASSERT_NE(skin, nullptr);
+    struct Fit {
+        const char* page;
+        const char* label;
+        const char* text;
+    };
+    // Amounts with two decimals: a large red packet, a balance and an amount left of
+    // hundreds (the largest tier is 500 yuan), and the texts the code puts in place of the
+    // default ones.
+    const Fit fits[] = {
+        {"open", "open_reward", "88.88"},
+        {"open", "over_money", "499.99"},
+        {"open", "Total", "再赚取499.65元可提现"},
+        {"open", "Total", "您有0.3元可以提现"},
+        {"open", "total_", "499.65"},
+        {"open", "ContinueText", "立即提现"},
+        {"fly", "fly_reward", "88.88"},
+        {"fly", "total_", "499.65"},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(std::string(f.label) + " = " + f.text);
+        zp::Node* page = skin->FindChild(f.page);
+        ASSERT_NE(page, nullptr);
+        const std::vector<zp::Node*> found = NodesNamed(page, f.label);
+        ASSERT_EQ(found.size(), 1u);
+        auto* label = found[0]->GetComponent<zp::Text>();
+        ASSERT_NE(label, nullptr);
+        label->text = f.text;
+        // Each label's rect is the room it has: the unit beside it, or the card's edge.
+        EXPECT_LE(label->PreferredWidth(), found[0]->RectSize().x);
+    }
 }
 
 struct Case {

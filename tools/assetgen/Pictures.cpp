@@ -1127,10 +1127,11 @@ void DrawRedBagOpened(Image& img) {
 void DrawRedBagCard(Image& img) {
     const Box b = Whole(img);
     const V c = b.Centre();
-    const Sdf card = sdf::RoundBox(c, {b.w * 0.5f - 4, b.h * 0.5f - 4}, 46);
+    const Sdf card = sdf::RoundBox(c, {b.w * 0.5f - 12, b.h * 0.5f - 12}, 44);
+    Shadow(img, card, Rgba{0.25f, 0, 0, 0.45f}, 5, {0, 5});
     img.Fill(card, Hex(0xE4313B));
-    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 5.5f, b.h * 0.5f - 5.5f}, 44.5f), 3), Hex(0xB01020));
-    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 22, b.h * 0.5f - 22}, 30), 3), Hex(0xFFD56A, 0.8f));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 13.5f, b.h * 0.5f - 13.5f}, 42.5f), 3), Hex(0xB01020));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 30, b.h * 0.5f - 30}, 26), 3), Hex(0xFFD56A, 0.8f));
 }
 
 } // namespace
