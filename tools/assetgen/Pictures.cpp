@@ -1034,7 +1034,7 @@ void DrawDialogCard(Image& img) {
 
 // Golden light rays fanning out behind a red packet.
 void DrawRedBagRays(Image& img) {
-    DrawRays(img, Whole(img), Hex(0xFFD23F, 0.8f));
+    DrawRays(img, Whole(img), Hex(0xFFD23F));
 }
 
 // A faint gold lozenge pattern for the envelopes' red faces, clipped to `face`: one
