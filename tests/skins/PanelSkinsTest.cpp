@@ -13,28 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace skinstest {
 namespace {
-
-// Every dialog skin there is, as resource paths ("Panel/Panel_LevelUp"), in the folder the
-// game loads its skins from.
-std::vector<std::string> PanelSkins() {
-    const zp::Runtime runtime;
-    std::vector<std::string> paths;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(runtime.ResourceRoot() / "Panel", error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".json") {
-            paths.push_back("Panel/" + entry.path().stem().string());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
 
 // The wiring a view gives a skin: a node whose name begins with "Btn" is sent to the view's
 // click handler, and so is any node with a widget of its own that takes clicks.

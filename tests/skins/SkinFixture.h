@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +53,21 @@ inline std::vector<int> CanvasHeights() {
     const int shortest = static_cast<int>(zp::UiSystem::kMinCanvasHeight);
     const int tallest = static_cast<int>(zp::UiSystem::kMaxCanvasHeight);
     return {shortest, (shortest + tallest) / 2, tallest};
+}
+
+// Every dialog skin there is, as resource paths ("Panel/Panel_LevelUp"), in the folder the
+// game loads its skins from.
+inline std::vector<std::string> PanelSkins() {
+    const zp::Runtime runtime;
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime.ResourceRoot() / "Panel", error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") {
+            paths.push_back("Panel/" + entry.path().stem().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 class SkinRun {

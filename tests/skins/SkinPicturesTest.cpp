@@ -46,12 +46,17 @@ std::vector<std::string> PicturesOf(zp::Node* root) {
 }
 
 TEST(SkinPictures, EveryPictureTheTemplatesNameExists) {
+    // The board, the prefabs and every dialog.
+    std::vector<std::string> templates = {"Scene/Scene_Main", "Prefabs/m_Sphere", "Prefabs/FlyNumber"};
+    for (const std::string& dialog : PanelSkins()) templates.push_back(dialog);
     SkinRun run(1920, true);
     zp::GraphicsServices* graphics = run.Ui().Graphics();
     ASSERT_NE(graphics, nullptr);
-    for (const char* path : {"Scene/Scene_Main", "Prefabs/m_Sphere", "Prefabs/FlyNumber"}) {
+    for (const std::string& path : templates) {
         SCOPED_TRACE(path);
-        zp::Node* root = std::string(path).starts_with("Scene/") ? run.LoadSkin(path) : run.LoadPrefab(path);
+        zp::Node* root = path.starts_with("Scene/")   ? run.LoadSkin(path)
+                         : path.starts_with("Panel/") ? run.LoadPanel(path)
+                                                      : run.LoadPrefab(path);
         ASSERT_NE(root, nullptr);
         const std::vector<std::string> pictures = PicturesOf(root);
         EXPECT_GT(pictures.size(), 3u);
@@ -180,25 +185,46 @@ INSTANTIATE_TEST_SUITE_P(CanvasHeights, SceneMainShot, ::testing::Values(1920, 2
 
 // The dialogs over the board under their mask, with the native ad they show drawn as the ad
 // stand-in draws it in the window, at the size and place the native placement asks for:
-// panel_<name>_<height>.png (and _win.png for the result dialog's win view). Every button
+// panel_<name>_<height>.png (and _win.png for the result dialog's win view); a dialog made of
+// pages that start hidden gets one picture a page, panel_<name>_<height>_<page>.png, with
+// every part the code switches on there (close buttons, tips, the hand) shown. Every button
 // stays above the ad on the screen's pixels.
+struct Dialog {
+    const char* name;
+    // The panel manager's mask behind it: black at 0.9, or clear for the dialogs shown without one.
+    float maskAlpha;
+    // The page roots the code switches between; "" for a dialog of one page whose hidden
+    // parts are to be shown.
+    std::vector<std::string> pages;
+};
+
 class DialogShot : public ::testing::TestWithParam<int> {};
 
 TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
     if (!HaveFont()) GTEST_SKIP() << "the CJK font is not installed (fonts-wqy-microhei)";
     const int height = GetParam();
-    for (const char* name : {"Panel_PassCheckpoint", "Panel_Restart", "Panel_LevelUp"}) {
+    const Dialog dialogs[] = {
+        {"Panel_PassCheckpoint", 0.9f, {}},
+        {"Panel_Restart", 0.9f, {}},
+        {"Panel_LevelUp", 0.9f, {}},
+        {"Panel_red_bag", 0, {"Btn_Lock", "open", "fly"}},
+        {"Panel_red_bag_new", 0, {"Btn_Lock", "Btn_Open"}},
+        {"Panel_03", 0, {""}},
+        {"Panel_03_tips", 0, {""}},
+    };
+    for (const Dialog& dialog : dialogs) {
+        const std::string name = dialog.name;
         SCOPED_TRACE(name);
         SkinRun run(height, true);
         zp::Node* board = run.LoadSkin("Scene/Scene_Main");
         ASSERT_NE(board, nullptr);
-        // The panel manager's mask: black at 0.9 over the whole canvas.
+        // The panel manager's mask over the whole canvas.
         zp::Node* mask = zp::Node::Create("PanelMask", run.canvas);
         mask->SetAnchors({0, 0}, {1, 1});
         mask->SetSizeDelta({0, 0});
         auto* shade = mask->AddComponent<zp::Image>();
-        shade->color = zp::Color(0, 0, 0, 0.9f);
-        zp::Node* skin = run.LoadPanel(std::string("Panel/") + name);
+        shade->color = zp::Color(0, 0, 0, dialog.maskAlpha);
+        zp::Node* skin = run.LoadPanel("Panel/" + name);
         ASSERT_NE(skin, nullptr);
 
         std::shared_ptr<zp::AdOverlay> ads = zp::AdOverlay::Install(*run.Render());
@@ -219,13 +245,27 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
             });
             EXPECT_TRUE(run.Render()->SaveScreenshot(Output(file)));
         };
-        const std::string stem = "panel_" + std::string(name) + "_" + std::to_string(height);
-        shoot(stem + ".png");
-        if (zp::Node* win = skin->Find("Win")) {
-            win->SetActive(true);
-            skin->Find("Lose")->SetActive(false);
+        const std::string stem = "panel_" + name + "_" + std::to_string(height);
+        if (dialog.pages.empty()) {
+            shoot(stem + ".png");
+            if (zp::Node* win = skin->Find("Win")) {
+                win->SetActive(true);
+                skin->Find("Lose")->SetActive(false);
+                run.Runtime().RunFrames(2);
+                shoot(stem + "_win.png");
+            }
+            continue;
+        }
+        for (const std::string& page : dialog.pages) {
+            SCOPED_TRACE(page);
+            zp::Node* shown = page.empty() ? skin : skin->FindChild(page);
+            ASSERT_NE(shown, nullptr) << "a page root is a child of the skin's root";
+            for (const std::string& other : dialog.pages) {
+                if (!other.empty()) skin->FindChild(other)->SetActive(other == page);
+            }
+            Walk(shown, [](zp::Node* n) { n->SetActive(true); });
             run.Runtime().RunFrames(2);
-            shoot(stem + "_win.png");
+            shoot(page.empty() ? stem + ".png" : stem + "_" + page + ".png");
         }
     }
 }

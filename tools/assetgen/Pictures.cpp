@@ -1028,6 +1028,112 @@ void DrawDialogCard(Image& img) {
     img.Fill(sdf::Outline(sdf::RoundBox(c, {w * 0.5f - 16, h * 0.5f - 16}, 48), 2), Rgba{1, 1, 1, 0.9f});
 }
 
+
+// --- the red packet dialogs --------------------------------------------------------------
+// Drawn at the size the skins show them; the texts on them are the skins' own labels.
+
+// Golden light rays fanning out behind a red packet.
+void DrawRedBagRays(Image& img) {
+    DrawRays(img, Whole(img), Hex(0xFFD23F));
+}
+
+// A faint gold lozenge pattern for the envelopes' red faces, clipped to `face`: one
+// lozenge a cell, every other row shifted by half a cell.
+void Lozenges(Image& img, const Sdf& face, float step, Rgba colour) {
+    const float a = step * 0.11f, b = step * 0.16f;
+    const Sdf lozenges = [=](V p) {
+        const float row = std::floor(p.y / step);
+        const float x = p.x - (static_cast<int>(row) % 2 != 0 ? step * 0.5f : 0);
+        const float lx = std::fabs(x - step * std::round(x / step));
+        const float ly = std::fabs(p.y - (row + 0.5f) * step);
+        return (lx * b + ly * a - a * b) / std::sqrt(a * a + b * b);
+    };
+    img.Fill(sdf::Intersect(lozenges, face), colour);
+}
+
+// The big closed envelope: a red body with a faint pattern, the flap over its upper part
+// edged in gold, and the place for the seal where the flap ends (the seal is its own
+// picture, so the skin can set its character on it).
+void DrawRedBagEnvelope(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float radius = 54;
+    const Sdf body = sdf::RoundBox(c, {b.w * 0.5f - 16, b.h * 0.5f - 16}, radius);
+    Shadow(img, body, Rgba{0.25f, 0, 0, 0.45f}, 8, {0, 6});
+    img.Fill(body, paint::Linear({0, b.y}, {0, b.y + b.h}, {{0, Hex(0xF4493F)}, {0.6f, Hex(0xE0283A)}, {1, Hex(0xC4162A)}}));
+    Lozenges(img, sdf::Grow(body, -30), 64, Hex(0xFFD56A, 0.07f));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 34, b.h * 0.5f - 34}, radius - 16), 3), Hex(0xFFD56A, 0.55f));
+    // The flap: the body above a wide arc, a little lighter, casting a shadow on the pocket.
+    const float flapBottom = b.y + b.h * 0.42f;
+    const float big = b.w * 1.25f;
+    const Sdf flap = sdf::Intersect(body, sdf::Circle({c.x, flapBottom - big}, big));
+    Shadow(img, flap, Rgba{0.3f, 0, 0, 0.5f}, 10, {0, 10});
+    img.Fill(flap, paint::Linear({0, b.y}, {0, flapBottom}, {{0, Hex(0xFF5A48)}, {1, Hex(0xE4313B)}}));
+    Lozenges(img, sdf::Grow(flap, -30), 64, Hex(0xFFE08A, 0.08f));
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::Circle({c.x, flapBottom - big}, big - 2), 5), body), Hex(0xFFD56A));
+}
+
+// The gold seal in the middle of the envelope, with a soft glow round it.
+void DrawRedBagSeal(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float r = b.w * 0.5f - 22;
+    Glow(img, sdf::Circle(c, r + 6), Hex(0xFFE27A, 0.8f), 12);
+    Shadow(img, sdf::Circle(c, r), Rgba{0.35f, 0, 0, 0.5f}, 5, {0, 6});
+    img.Fill(sdf::Circle(c, r), paint::Linear(c + V{0, -r}, c + V{0, r}, {{0, Hex(0xFFE58A)}, {1, Hex(0xD08A14)}}));
+    img.Fill(sdf::Circle(c, r * 0.86f), paint::Radial(c + V{-0.3f * r, -0.35f * r}, 1.35f * r,
+                                                       {{0, Hex(0xFFF6C4)}, {0.5f, Hex(0xF9CF4C)}, {1, Hex(0xE0A024)}}));
+    img.Fill(sdf::Outline(sdf::Circle(c, r * 0.86f), 3), Hex(0xB9780E, 0.75f));
+    img.Fill(sdf::Outline(sdf::Circle(c, r * 0.74f), 2), Hex(0xFFF6CF, 0.7f));
+    Gloss(img, sdf::Ellipse(c + V{0, -0.52f * r}, 0.55f * r, 0.24f * r), c.y - 0.8f * r, c.y - 0.25f * r, 0.45f);
+}
+
+// The opened envelope: the red back with the folded-up flap's edge at the top, a cream
+// slip for the amount, and the front pocket rising in a gold-trimmed arch over the lower
+// part, where the skin puts its lines and its button.
+void DrawRedBagOpened(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float radius = 54;
+    const Sdf body = sdf::RoundBox(c, {b.w * 0.5f - 16, b.h * 0.5f - 16}, radius);
+    Shadow(img, body, Rgba{0.25f, 0, 0, 0.45f}, 8, {0, 6});
+    img.Fill(body, paint::Linear({0, b.y}, {0, b.y + b.h}, {{0, Hex(0xD42434)}, {1, Hex(0xA8101E)}}));
+    // The open flap's lip along the top.
+    const float lip = b.y + b.h * 0.09f;
+    const float wide = b.w * 1.6f;
+    const Sdf flap = sdf::Intersect(body, sdf::Circle({c.x, lip - wide}, wide));
+    img.Fill(flap, paint::Linear({0, b.y}, {0, lip}, {{0, Hex(0xF4493F)}, {1, Hex(0xE0303A)}}));
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::Circle({c.x, lip - wide}, wide - 1.5f), 3), body), Hex(0xFFD56A, 0.8f));
+    // The cream slip with the amount, half inside the pocket.
+    const Sdf slip = sdf::RoundBox({c.x, b.y + b.h * 0.36f}, {b.w * 0.4f, b.h * 0.2f}, 30);
+    Shadow(img, slip, Rgba{0.3f, 0, 0, 0.4f}, 6, {0, 4});
+    img.Fill(slip, paint::Linear({0, b.y + b.h * 0.16f}, {0, b.y + b.h * 0.56f}, {{0, Hex(0xFFFCEE)}, {1, Hex(0xFFE9B0)}}));
+    img.Fill(sdf::Outline(sdf::RoundBox({c.x, b.y + b.h * 0.36f}, {b.w * 0.4f - 14, b.h * 0.2f - 14}, 20), 3),
+             Hex(0xF2B33D, 0.7f));
+    // The front pocket: the body below an arch, with a gold rim and a shadow cast upwards.
+    const float top = b.y + b.h * 0.47f;
+    const float arch = b.w * 1.5f;
+    const Sdf pocket = sdf::Intersect(body, sdf::Circle({c.x, top + arch}, arch));
+    Shadow(img, pocket, Rgba{0.3f, 0, 0, 0.5f}, 10, {0, -8});
+    img.Fill(pocket, paint::Linear({0, top}, {0, b.y + b.h}, {{0, Hex(0xF4493F)}, {1, Hex(0xC8182A)}}));
+    Lozenges(img, sdf::Grow(pocket, -30), 64, Hex(0xFFD56A, 0.07f));
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::Circle({c.x, top + arch}, arch - 2), 5), body), Hex(0xFFD56A));
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 34, b.h * 0.5f - 34}, radius - 16), 3), pocket),
+             Hex(0xFFD56A, 0.55f));
+}
+
+// A red card with a gold trim for the small cash prompts; it stretches between its corners,
+// so its face is one colour.
+void DrawRedBagCard(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const Sdf card = sdf::RoundBox(c, {b.w * 0.5f - 12, b.h * 0.5f - 12}, 44);
+    Shadow(img, card, Rgba{0.25f, 0, 0, 0.45f}, 5, {0, 5});
+    img.Fill(card, Hex(0xE4313B));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 13.5f, b.h * 0.5f - 13.5f}, 42.5f), 3), Hex(0xB01020));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 30, b.h * 0.5f - 30}, 26), 3), Hex(0xFFD56A, 0.8f));
+}
+
 } // namespace
 
 std::vector<Picture> PictureTable() {
@@ -1212,6 +1318,16 @@ std::vector<Picture> PictureTable() {
     table.push_back({"Sprites/Load/bar_fill", 820, 44, {}, "loading bar fill, striped orange (drawn as a filled image)",
                  plain(DrawLoadBarFill)});
     table.push_back({"Sprites/Load/dialog_card", 920, 1300, {}, "the consent dialog's card", plain(DrawDialogCard)});
+
+    // The red packet dialogs.
+    table.push_back({"Sprites/RedBag/rays", 900, 900, {}, "golden light rays behind a red packet", plain(DrawRedBagRays)});
+    table.push_back({"Sprites/RedBag/envelope", 720, 960, {}, "big closed red envelope, gold-edged flap, no seal",
+                 plain(DrawRedBagEnvelope)});
+    table.push_back({"Sprites/RedBag/seal", 280, 280, {}, "gold seal disc with a glow, room for a character",
+                 plain(DrawRedBagSeal)});
+    table.push_back({"Sprites/RedBag/opened", 760, 960, {}, "opened red envelope: cream slip, gold-trimmed front pocket",
+                 plain(DrawRedBagOpened)});
+    table.push_back({"Sprites/RedBag/card", 240, 240, {72, 72, 72, 72}, "red card with a gold trim", plain(DrawRedBagCard)});
     return table;
 }
 
