@@ -268,6 +268,13 @@ bool BackendServer::PayWithdrawal(int withdrawalId) {
     return m_impl->service && m_impl->service->PayWithdrawal(withdrawalId);
 }
 
+std::optional<std::int64_t> BackendServer::UserMoneyCents(std::int64_t userId, std::int32_t appId) const {
+    if (!m_impl->storage) return std::nullopt;
+    std::optional<UserRecord> user = m_impl->storage->FindUser(userId, appId);
+    if (!user) return std::nullopt;
+    return user->moneyCents;
+}
+
 int BackendServer::PayAllDue() { return m_impl->service ? m_impl->service->PayAllDue() : 0; }
 
 std::uint64_t BackendServer::RequestsServed() const { return m_impl->served.load(); }

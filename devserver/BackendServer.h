@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zp::devserver {
@@ -39,6 +40,10 @@ public:
     // Pays every withdrawal whose payout delay has passed (every pending one when the
     // delay is negative); how many.
     int PayAllDue();
+
+    // A user's stored balance in cents, read as a request would see it; nothing when the
+    // server never started or the app has no such user. Also after Stop.
+    std::optional<std::int64_t> UserMoneyCents(std::int64_t userId, std::int32_t appId) const;
 
     std::uint64_t RequestsServed() const;
     const BackendOptions& Options() const;
