@@ -9,6 +9,8 @@
 //
 // The registered client stores the withdrawal state's remote values (RemoteValues) and sends
 // the balance whenever the player's state credits money (DataManager::events().moneyAdded).
+// A credit is never lost: the balance is sent again until the backend has taken it, and until
+// then a login answer does not lower it (KEY_MONEY_CONFIRMED, kept across restarts).
 #pragma once
 
 #include "backend/BackendRecords.h"
@@ -124,7 +126,8 @@ public:
     void GetUserConfig();
     // Looks the public address up first (without blocking), then asks the backend for its region.
     void GetIpinfo();
-    // A negative amount sends the current balance.
+    // A negative amount uploads the current balance until the backend has confirmed it
+    // (UploadMoney); any other amount is sent once as it is.
     void UpdateUserInfo(float money);
     void requestCash(float cash, std::int32_t withdrawltype, std::function<void(bool)> callBack);
     void getCash(std::function<void(bool)> callBack);
@@ -173,6 +176,24 @@ public:
     // The one-decimal key of a tier amount ("0.3", "100.0").
     static std::string TierKey(double money);
 
+    // --- the balance upload ---
+    // The balance the backend last confirmed (an upload's answer, or a login answer taken as
+    // it is). Stored apart from the balance so that a credit needs no write of its own to be
+    // known as unconfirmed, even by a game killed right after it.
+    static constexpr const char* KEY_MONEY_CONFIRMED = "key_money_confirmed";
+    // Whether the local balance holds money the backend has not confirmed: it differs from
+    // the confirmed one (with none stored yet, from 0).
+    static bool MoneyUnconfirmed();
+    // Uploads the current balance until the backend has confirmed it. One upload is on its
+    // way at a time and each carries the balance of the moment it leaves; only the answer to
+    // the upload of the latest balance confirms it. A failed upload is sent again after
+    // MoneyRetryDelay.
+    void UploadMoney();
+    // 1 s after the first failure, doubling up to 60 s.
+    static std::chrono::milliseconds MoneyRetryDelay(int failedAttempts);
+    // Whether a failed balance upload waits for its next try.
+    bool MoneyUploadWaitsForRetry() const { return m_moneyRetryPending; }
+
 private:
     using AnswerHandler = std::function<void(const zp::net::HttpResponse&)>;
 
@@ -202,13 +223,22 @@ private:
     void SendStep(StartUpStep step);
     void StepAnswered(StartUpStep step, bool ok);
     void CountOnce(StartUpStep step);
+    // `moneyUnconfirmed`: the local balance held unconfirmed money while the login was on its
+    // way, so the answer's balance may be older than it.
     void HandleLogin(const LoginModel& model, std::int32_t loginType, const std::optional<std::string>& openid,
-                     const std::function<void(std::int32_t)>& loginBack, const std::function<void()>& count);
+                     bool moneyUnconfirmed, const std::function<void(std::int32_t)>& loginBack,
+                     const std::function<void()>& count);
     void SendServertime(std::function<void(std::int64_t)> callback, std::function<void()> onFailure);
     // `count` raises HttpOK for a successful login.
     void SendLogin(std::int32_t loginType, std::optional<std::string> token, std::optional<std::string> openid,
                    std::function<void(std::int32_t)> loginBack, std::function<void()> onFailure,
                    std::function<void()> count);
+
+    // The "en/update/userinfo" request with this balance; `answered` hears whether it came.
+    void PostUpdateUser(float money, std::function<void(bool)> answered);
+    // Sends the current balance unless an upload is on its way (its answer sends again).
+    void SendMoney();
+    void MoneyAnswered(std::uint64_t serial, float sent, bool ok);
 
     struct StepState {
         bool counted = false;       // answered, and counted towards HttpOK
@@ -224,6 +254,12 @@ private:
     bool m_waitingForConsent = false;
     // The handler on the player's money (0: none).
     int m_moneyListener = 0;
+    // The balance upload: which upload is the latest asked for (raised by UploadMoney),
+    // whether one is on its way, and its failures in a row.
+    std::uint64_t m_moneySerial = 0;
+    bool m_moneyInFlight = false;
+    bool m_moneyRetryPending = false;
+    int m_moneyFailures = 0;
     // Counters of the debug lines.
     int m_userConfigCount = 0;
     int m_neeBeeCount = 0;

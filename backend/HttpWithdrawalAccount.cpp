@@ -15,8 +15,11 @@
 #include "economy/WithdrawalData.h"
 #include "state/DataManager.h"
 
+#include "platform/core/Log.h"
 #include "platform/json/JsonRecord.h"
+#include "platform/json/NumberFormat.h"
 #include "platform/net/HttpSystem.h"
+#include "platform/store/PlayerPrefs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,24 +90,35 @@ void HttpWithdrawal::SendLogin(std::int32_t loginType, std::optional<std::string
     // A guest request carries no openid at all; one that is present counts even when empty
     // only if it is not the empty text.
     std::optional<std::string> sentOpenid = loginType != 0 ? std::optional<std::string>(request.openid) : std::nullopt;
+    // The answer tells the balance of the moment the backend read it; a credit until then may
+    // be newer than that.
+    const bool unconfirmedAtSend = MoneyUnconfirmed();
+    const std::uint64_t serialAtSend = m_moneySerial;
     zp::Ref<HttpWithdrawal> self(this);
     POST<LoginModel>(URL_LOGIN, zp::json::ToJsonText(request),
-                     [self, loginType, sentOpenid, loginBack = std::move(loginBack), onFailure = std::move(onFailure),
-                      count = std::move(count)](bool ok, const LoginModel* model) {
+                     [self, loginType, sentOpenid, unconfirmedAtSend, serialAtSend, loginBack = std::move(loginBack),
+                      onFailure = std::move(onFailure), count = std::move(count)](bool ok, const LoginModel* model) {
                          if (!ok) {
                              if (onFailure) onFailure();
                              return;
                          }
-                         if (self) self->HandleLogin(*model, loginType, sentOpenid, loginBack, count);
+                         if (!self) return;
+                         const bool unconfirmed =
+                             unconfirmedAtSend || serialAtSend != self->m_moneySerial || MoneyUnconfirmed();
+                         self->HandleLogin(*model, loginType, sentOpenid, unconfirmed, loginBack, count);
                      });
 }
 
 void HttpWithdrawal::HandleLogin(const LoginModel& model, std::int32_t loginType,
-                                 const std::optional<std::string>& openid,
+                                 const std::optional<std::string>& openid, bool moneyUnconfirmed,
                                  const std::function<void(std::int32_t)>& loginBack,
                                  const std::function<void()>& count) {
     if (!openid || !openid->empty()) StatisticUtil::sendEvent("weixin_login");
-    if (model.money == 0) {
+    // Money the backend has not taken yet stays: the larger balance is kept and uploaded.
+    // Once confirmed, the backend's balance is the truth (a withdrawal lowers it there).
+    const float local = DataManager::getCurrentMoney();
+    const bool keepLocal = moneyUnconfirmed && local > static_cast<float>(model.money);
+    if (model.money == 0 && !keepLocal) {
         newPlayerLoggedIn().Invoke();
         LogUtil::D("新人", "");
     }
@@ -117,7 +131,12 @@ void HttpWithdrawal::HandleLogin(const LoginModel& model, std::int32_t loginType
     AfStatisticUtil::setCustomerUserId(std::to_string(model.ID));
     if (loginType == 1) LogUtil::D("微信登陆成功", "");
     LogUtil::D("登陆接口", RequestText::RedactForLog(zp::json::ToJsonText(model)));
-    WithdrawalData::SetUserMoney(static_cast<float>(model.money));
+    WithdrawalData::SetUserMoney(keepLocal ? local : static_cast<float>(model.money));
+    if (moneyUnconfirmed) {
+        UploadMoney();
+    } else {
+        zp::PlayerPrefs::SetFloat(KEY_MONEY_CONFIRMED, static_cast<float>(model.money));
+    }
     if (loginBack) loginBack(-1);
     if (count) count();
 }
@@ -153,17 +172,81 @@ void HttpWithdrawal::GetIpinfo() {
 bool HttpWithdrawal::isRemoteAreas() const { return RegionRule::isRemoteAreas(Remote.value_or("")); }
 
 void HttpWithdrawal::UpdateUserInfo(float money) {
+    if (money < 0) {
+        UploadMoney();
+        return;
+    }
+    PostUpdateUser(money, nullptr);
+}
+
+void HttpWithdrawal::PostUpdateUser(float money, std::function<void(bool)> answered) {
     UpdateUser request;
     request.user_id = WithdrawalData::GetUserId();
     request.app_id = AppId();
     const SdkAll* sdk = SdkAll::Instance();
     request.app_version = sdk ? sdk->VERSION_CODE : std::string(SdkAll::DEFAULT_VERSION_CODE);
-    request.money = money < 0 ? DataManager::getCurrentMoney() : money;
+    request.money = money;
     request.rv_count = DataManager::getRvCount();
     request.name = "";
-    POST<LoginModel>(URL_UPDATEUSERINFO, zp::json::ToJsonText(request), [](bool ok, const LoginModel*) {
-        if (ok) LogUtil::D("更新数据", "");
+    POST<LoginModel>(URL_UPDATEUSERINFO, zp::json::ToJsonText(request),
+                     [answered = std::move(answered)](bool ok, const LoginModel*) {
+                         if (ok) LogUtil::D("更新数据", "");
+                         if (answered) answered(ok);
+                     });
+}
+
+// --- the balance upload ---
+
+bool HttpWithdrawal::MoneyUnconfirmed() {
+    return zp::FormatFixed(DataManager::getCurrentMoney(), 2) !=
+           zp::FormatFixed(zp::PlayerPrefs::GetFloat(KEY_MONEY_CONFIRMED, 0), 2);
+}
+
+std::chrono::milliseconds HttpWithdrawal::MoneyRetryDelay(int failedAttempts) {
+    const int doublings = std::clamp(failedAttempts - 1, 0, 6);
+    return std::min(std::chrono::milliseconds(1000) * (1 << doublings), std::chrono::milliseconds(60'000));
+}
+
+void HttpWithdrawal::UploadMoney() {
+    ++m_moneySerial;
+    SendMoney();
+}
+
+void HttpWithdrawal::SendMoney() {
+    // Two uploads on their way could reach the backend in either order and leave the older
+    // balance there; the one on its way sends the newest when it is answered.
+    if (m_moneyInFlight) return;
+    if (m_moneyRetryPending) {
+        CancelInvoke("RetryMoney");
+        m_moneyRetryPending = false;
+    }
+    m_moneyInFlight = true;
+    const std::uint64_t serial = m_moneySerial;
+    const float money = DataManager::getCurrentMoney();
+    zp::Ref<HttpWithdrawal> self(this);
+    PostUpdateUser(money, [self, serial, money](bool ok) {
+        if (self) self->MoneyAnswered(serial, money, ok);
     });
+}
+
+void HttpWithdrawal::MoneyAnswered(std::uint64_t serial, float sent, bool ok) {
+    m_moneyInFlight = false;
+    if (!ok) {
+        ++m_moneyFailures;
+        const std::chrono::milliseconds delay = MoneyRetryDelay(m_moneyFailures);
+        zp::Log::Warning("HttpWithdrawal: the balance upload failed; it is sent again in " +
+                         std::to_string(delay.count()) + " ms");
+        m_moneyRetryPending = true;
+        Invoke("RetryMoney", static_cast<float>(delay.count()) / 1000.0f, [this] {
+            m_moneyRetryPending = false;
+            SendMoney();
+        });
+        return;
+    }
+    m_moneyFailures = 0;
+    zp::PlayerPrefs::SetFloat(KEY_MONEY_CONFIRMED, sent);
+    // A credit (or a login) came while this one was on its way: its balance is not the latest.
+    if (serial != m_moneySerial || MoneyUnconfirmed()) SendMoney();
 }
 
 void HttpWithdrawal::requestCash(float cash, std::int32_t withdrawltype, std::function<void(bool)> callBack) {

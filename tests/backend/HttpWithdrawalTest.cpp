@@ -1,6 +1,7 @@
 // The backend client over real HTTP on loopback: the wire form of the three request kinds,
 // the success rule and every way an answer can fail, and what the operations do with the
-// answers (login, history, tier table, key-value store, region).
+// answers (login, history, tier table, key-value store, region), and the balance upload that
+// never loses a credit.
 #include "tests/backend/FakeBackend.h"
 #include "tests/backend/PipelineFixture.h"
 #include "tests/net/LoopbackServers.h"
@@ -626,6 +627,186 @@ TEST_F(HttpWithdrawalTest, RetryNowSendsWhatWaitsAtOnceAndLeavesRequestsOnTheirW
     EXPECT_EQ(script.Count("config"), 2);
     EXPECT_EQ(script.Count("tixian_config"), 1);
     EXPECT_EQ(HttpWithdrawal::HttpOK, 6);
+}
+
+// --- the balance upload ---
+
+// The balances the client uploaded, in the order the backend saw them.
+std::vector<double> UploadedMoney(const FakeBackend& backend) {
+    std::vector<double> sent;
+    for (const SeenRequest& seen : backend.Requests("en/update/userinfo")) sent.push_back(Parse(seen.plainBody)["money"]);
+    return sent;
+}
+
+// The backend has confirmed this balance, and the phone holds it.
+void BackendHas(float money) {
+    DataManager::setCurrentMoney(money);
+    zp::PlayerPrefs::SetFloat(HttpWithdrawal::KEY_MONEY_CONFIRMED, money);
+}
+
+// Answers the nth (1, 2, ...) balance upload; `slow` ones are held for 300 ms first, so that
+// the game can credit again while they are on their way.
+struct UploadScript {
+    struct Step {
+        bool ok;
+        bool slow;
+    };
+    explicit UploadScript(FakeBackend& backend, std::vector<Step> steps) : state(std::make_shared<State>()) {
+        state->steps = std::move(steps);
+        backend.Answer("en/update/userinfo", [s = state](const SeenRequest&) {
+            const std::size_t n = s->count++;
+            const Step step = n < s->steps.size() ? s->steps[n] : Step{true, false};
+            if (step.slow) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return step.ok ? FakeAnswer{} : FakeAnswer{503, "", true};
+        });
+    }
+    int Count() const { return state->count; }
+    struct State {
+        std::atomic<int> count{0};
+        std::vector<Step> steps;
+    };
+    std::shared_ptr<State> state;
+};
+
+TEST_F(HttpWithdrawalTest, AFailedBalanceUploadIsSentAgainLaterWithTheNewestBalance) {
+    EXPECT_EQ(HttpWithdrawal::MoneyRetryDelay(1), std::chrono::milliseconds(1000));
+    EXPECT_EQ(HttpWithdrawal::MoneyRetryDelay(2), std::chrono::milliseconds(2000));
+    EXPECT_EQ(HttpWithdrawal::MoneyRetryDelay(6), std::chrono::milliseconds(32000));
+    EXPECT_EQ(HttpWithdrawal::MoneyRetryDelay(7), std::chrono::milliseconds(60000));
+    EXPECT_EQ(HttpWithdrawal::MoneyRetryDelay(40), std::chrono::milliseconds(60000));
+
+    UploadScript script(backend, {{false, true}, {false, false}});
+    BackendHas(1.0f);
+    HttpWithdrawal& client = Client();
+    EXPECT_FALSE(HttpWithdrawal::MoneyUnconfirmed());
+    DataManager::addMoney(0.5f);
+    EXPECT_TRUE(HttpWithdrawal::MoneyUnconfirmed()) << "the credit alone makes it so";
+    ASSERT_TRUE(RunUntil([&] { return script.Count() == 1; }));
+    // A second credit while the first upload is on its way waits for it.
+    DataManager::addMoney(0.25f);
+    ASSERT_TRUE(RunUntil([&] { return client.MoneyUploadWaitsForRetry(); }));
+    EXPECT_EQ(script.Count(), 1) << "one upload on its way at a time";
+
+    // Frames run at 1/60 s: the retry waits a second, the next one two.
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        ++frames;
+        return script.Count() == 2;
+    }));
+    EXPECT_GE(frames, 55);
+    ASSERT_TRUE(RunUntil([&] { return client.MoneyUploadWaitsForRetry(); }));
+    EXPECT_TRUE(HttpWithdrawal::MoneyUnconfirmed());
+    frames = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        ++frames;
+        return script.Count() == 3;
+    }));
+    EXPECT_GE(frames, 115);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(HttpWithdrawal::MoneyUnconfirmed()) << "the backend took the latest balance";
+    EXPECT_FLOAT_EQ(zp::PlayerPrefs::GetFloat(HttpWithdrawal::KEY_MONEY_CONFIRMED), 1.75f);
+    EXPECT_FALSE(client.MoneyUploadWaitsForRetry());
+    EXPECT_EQ(UploadedMoney(backend), (std::vector<double>{1.5, 1.75, 1.75}));
+    for (int i = 0; i < 200; ++i) runtime.RunFrame();
+    EXPECT_EQ(script.Count(), 3) << "nothing more once confirmed";
+}
+
+// Only the answer to the upload of the latest balance confirms: the older one's success sends
+// the newest at once, and when that fails the balance stays unconfirmed.
+TEST_F(HttpWithdrawalTest, TheAnswerToAnOlderBalanceDoesNotConfirm) {
+    UploadScript script(backend, {{true, true}, {false, false}});
+    BackendHas(1.0f);
+    HttpWithdrawal& client = Client();
+    DataManager::addMoney(0.5f);
+    ASSERT_TRUE(RunUntil([&] { return script.Count() == 1; }));
+    DataManager::addMoney(0.25f);
+    ASSERT_TRUE(RunUntil([&] { return client.MoneyUploadWaitsForRetry(); }));
+    EXPECT_TRUE(HttpWithdrawal::MoneyUnconfirmed());
+    EXPECT_EQ(UploadedMoney(backend), (std::vector<double>{1.5, 1.75}));
+    EXPECT_FLOAT_EQ(zp::PlayerPrefs::GetFloat(HttpWithdrawal::KEY_MONEY_CONFIRMED), 1.5f)
+        << "the backend took the older balance, not the latest";
+
+    ASSERT_TRUE(RunUntil([&] { return script.Count() == 3; }));
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(HttpWithdrawal::MoneyUnconfirmed());
+    EXPECT_EQ(UploadedMoney(backend), (std::vector<double>{1.5, 1.75, 1.75}));
+}
+
+// A restart: the stored confirmed balance tells whether the local one holds money the backend
+// has not taken. While it does, a login answer never lowers the balance and the upload follows
+// the login; once confirmed, the backend's balance is the truth (a withdrawal lowered it there).
+TEST_F(HttpWithdrawalTest, ALoginAnswerKeepsAnUnconfirmedBalanceAndSetsAConfirmedOne) {
+    zp::Node* board = runtime.CreateNode("Config");
+    Config* config = board->AddComponent<Config>();
+    struct Case {
+        const char* what;
+        std::optional<float> confirmed;  // stored before the start; none on a new phone
+        float local;
+        const char* backendMoney;
+        float kept;
+        bool newPlayer;
+    };
+    const Case cases[] = {
+        {"lower answer, unconfirmed", 1.0f, 2.5f, "1", 2.5f, false},
+        {"higher answer, unconfirmed", 0.5f, 1.0f, "3", 3.0f, false},
+        {"a first credit never uploaded", std::nullopt, 0.5f, "0", 0.5f, false},
+        {"lower answer, confirmed", 2.5f, 2.5f, "1", 1.0f, false},
+        {"no money there, confirmed", 0.5f, 0.5f, "0", 0.0f, true},
+    };
+    zp::Node* previous = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (previous) runtime.Destroy(previous);
+        runtime.RunFrame();
+        config->newpeople = false;
+        zp::PlayerPrefs::DeleteKey(HttpWithdrawal::KEY_MONEY_CONFIRMED);
+        if (c.confirmed) zp::PlayerPrefs::SetFloat(HttpWithdrawal::KEY_MONEY_CONFIRMED, *c.confirmed);
+        DataManager::setCurrentMoney(c.local);
+        const bool unconfirmed = HttpWithdrawal::MoneyUnconfirmed();
+        EXPECT_EQ(unconfirmed, c.confirmed != c.local);
+        backend.AnswerData("en/user/login", std::string(R"({"ID":41,"money":)") + c.backendMoney + "}");
+        const std::size_t before = backend.Count("en/update/userinfo");
+        HttpWithdrawal& client = Client();
+        previous = client.GetNode();
+        for (int i = 0; i < 30; ++i) runtime.RunFrame();
+        EXPECT_EQ(backend.Count("en/update/userinfo"), before) << "nothing is uploaded before the login";
+
+        client.Login(nullptr, 0, std::nullopt, std::nullopt);
+        ASSERT_TRUE(Settle());
+        EXPECT_FLOAT_EQ(DataManager::getCurrentMoney(), c.kept);
+        EXPECT_EQ(config->newpeople, c.newPlayer);
+        const std::vector<double> sent = UploadedMoney(backend);
+        if (unconfirmed) {
+            ASSERT_EQ(sent.size(), before + 1) << "the upload follows the login";
+            EXPECT_FLOAT_EQ(static_cast<float>(sent.back()), c.kept);
+        } else {
+            EXPECT_EQ(sent.size(), before);
+        }
+        EXPECT_FALSE(HttpWithdrawal::MoneyUnconfirmed());
+        EXPECT_FLOAT_EQ(zp::PlayerPrefs::GetFloat(HttpWithdrawal::KEY_MONEY_CONFIRMED), c.kept);
+    }
+}
+
+// The login's answer may be older than a credit made while it was on its way, even when that
+// credit's upload was confirmed first.
+TEST_F(HttpWithdrawalTest, ACreditWhileTheLoginIsOnItsWayIsNotUndoneByItsAnswer) {
+    backend.Answer("en/user/login", [](const SeenRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return FakeAnswer{200, R"({"message":"ok","code":0,"data":{"ID":41,"money":1}})"};
+    });
+    BackendHas(1.0f);
+    HttpWithdrawal& client = Client();
+    bool loggedIn = false;
+    client.Login([&](std::int32_t) { loggedIn = true; }, 0, std::nullopt, std::nullopt);
+    runtime.RunFrame();
+    DataManager::addMoney(0.5f);
+    ASSERT_TRUE(RunUntil([&] { return loggedIn; }));
+    ASSERT_TRUE(Settle());
+    EXPECT_FLOAT_EQ(DataManager::getCurrentMoney(), 1.5f);
+    EXPECT_FALSE(HttpWithdrawal::MoneyUnconfirmed());
+    const std::vector<double> sent = UploadedMoney(backend);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), 1.5);
 }
 
 } // namespace
