@@ -15,7 +15,8 @@ public:
     // The native ad at the screen y of "bgImag"; a tap on it does nothing.
     void ShowNative();
     // When the remote configuration opens the bottom native ad on red packets and one is
-    // ready: lifts each node 300 units and scales it to 0.8, then shows the ad.
+    // ready: lifts each node 300 units and scales it to 0.8 (a node whose drawing would then
+    // pass the top of the screen comes down by that much), then shows the ad.
     void ShowNative(const std::vector<zp::Node*>& nodes);
     void CloseNative();
 };

@@ -18,11 +18,13 @@
 #include "state/DataManager.h"
 
 #include "platform/json/NumberFormat.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/sdk/AdMediationLocal.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/Text.h"
 
 #include <cmath>
+#include <map>
 #include <thread>
 
 namespace gametest {
@@ -252,6 +254,57 @@ TEST_F(RedPacketTest, AMergeThatPays) {
     EXPECT_EQ(Board()->m_FlyEND->text, zp::FormatFixed(expected, 2)) << "and counted it up";
     EXPECT_NE(Shown(PanelName::Panel_Restart), nullptr) << "closing let the next dialog show";
     EXPECT_FALSE(Hub()->isOpenLottery);
+}
+
+// With the bottom native ad on red packets, the pages make room above it: each page is
+// lifted (300 units, less what would take it past the top of the screen) and shown at 0.8;
+// every button stays on the screen.
+TEST_F(RedPacketTest, TheBottomNativeAdLiftsThePagesAboveIt) {
+    DataManager::setCurrentMoney(0.5f);
+    const char* pages[] = {"Btn_Lock", "open", "fly"};
+    std::map<std::string, zp::Vec3> placed;
+    PanelBase* dialog = Open<PanelName::Panel_red_bag>();
+    ASSERT_NE(dialog, nullptr);
+    for (const char* page : pages) placed[page] = Part(dialog, page)->LocalPosition();
+    TapPart(dialog, "Btn_Lock");
+    RunSeconds(3.6f);
+    TapPart(dialog, "Btn_open_close");
+    RunSeconds(4.0f);
+
+    ConfigInfo info = HttpDataManager::GetConfigInfo();
+    info.isOpenRedNativeBottom = true;
+    HttpDataManager::saveConfig(info);
+    dialog = Open<PanelName::Panel_red_bag>();
+    ASSERT_NE(dialog, nullptr);
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        zp::Node* root = Part(dialog, page);
+        ASSERT_NE(root, nullptr);
+        EXPECT_FLOAT_EQ(root->LocalScale().x, 0.8f);
+        EXPECT_GE(root->LocalPosition().y, placed[page].y) << "never lowered";
+        EXPECT_LE(root->LocalPosition().y, placed[page].y + 300.0f);
+        EXPECT_FLOAT_EQ(root->LocalPosition().x, placed[page].x);
+        const float canvasTop = zp::UiSystem::Of(Rt()).CanvasSize().y * 0.5f;
+        std::vector<zp::Node*> buttons{root};
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            for (zp::Node* child : buttons[i]->Children()) buttons.push_back(child);
+        }
+        for (zp::Node* node : buttons) {
+            if (node->Name().rfind("Btn", 0) != 0) continue;
+            const zp::Vec3 centre = node->TransformPoint(zp::Vec3(node->RectMin() + node->RectSize() * 0.5f, 0));
+            EXPECT_LE(centre.y + node->RectSize().y * node->LossyScale().y * 0.5f, canvasTop + 0.5f)
+                << node->Name() << " is off the top of the screen";
+        }
+    }
+    EXPECT_TRUE(Ads().IsNativeShown(AdUnitId::AD_ID_NATIVE()));
+    EXPECT_FALSE(Ads().IsBannerVisible(AdUnitId::AD_ID_BANNER())) << "the banner is hidden meanwhile";
+    ASSERT_TRUE(RunUntil([&] { return !Ads().AnyFullScreenShowing(); }, 5));
+    TapPart(dialog, "Btn_Lock");
+    RunSeconds(3.6f);
+    TapPart(dialog, "Btn_open_close");
+    RunSeconds(0.6f);
+    EXPECT_FALSE(Ads().IsNativeShown(AdUnitId::AD_ID_NATIVE()));
+    EXPECT_TRUE(Ads().IsBannerVisible(AdUnitId::AD_ID_BANNER())) << "and shown again once the dialog closed";
 }
 
 TEST_F(RedPacketTest, LeavingEitherFirstRedPacketAtZeroStillPays) {
