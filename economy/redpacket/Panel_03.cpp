@@ -5,6 +5,7 @@
 #include "ads_analytics/StatisticUtil.h"
 #include "board/Config.h"
 #include "device/AndroidSend.h"
+#include "economy/redpacket/RedPacketRules.h"
 #include "shell/panels/DialogSupport.h"
 
 #include "platform/core/Node.h"
@@ -25,19 +26,11 @@ zp::Node* ShowCloseLater(PanelBase& dialog, const char* name, float delay) {
     return close;
 }
 
-void SetUpSmallDialog(PanelBase& dialog, PanelName type) {
-    dialog._type = type;
-    dialog._showStyle = PanelMgr::PanelShowStyle::Nomal;
-    dialog._maskStyle = PanelMgr::PanelMaskSytle::None;
-    dialog._openDuration = 0.5f;
-    dialog._cache = false;
-}
-
 } // namespace
 
 void Panel_03::OnInitFront() {
     PanelBase::OnInitFront();
-    SetUpSmallDialog(*this, PanelName::Panel_03);
+    redpacket::StyleDialog(*this, PanelName::Panel_03);
 }
 
 void Panel_03::OnInitSkinFront() {
@@ -67,7 +60,7 @@ void Panel_03::OnClick(zp::Node* node) {
 
 void Panel_03_tips::OnInitFront() {
     PanelBase::OnInitFront();
-    SetUpSmallDialog(*this, PanelName::Panel_03_tips);
+    redpacket::StyleDialog(*this, PanelName::Panel_03_tips);
 }
 
 void Panel_03_tips::OnInitSkinFront() {

@@ -46,11 +46,7 @@ void SetText(zp::Text* text, const std::string& value) {
 
 void Panel_red_bag::OnInitFront() {
     PanelBase::OnInitFront();
-    _type = PanelName::Panel_red_bag;
-    _showStyle = PanelMgr::PanelShowStyle::Nomal;
-    _maskStyle = PanelMgr::PanelMaskSytle::None;
-    _openDuration = 0.5f;
-    _cache = false;
+    redpacket::StyleDialog(*this, PanelName::Panel_red_bag);
 }
 
 void Panel_red_bag::OnInitSkinFront() {
@@ -275,8 +271,7 @@ void Panel_red_bag::GiveUp() {
 }
 
 void Panel_red_bag::RefreshMoney() {
-    if (!m_drawn || mReward.reward.Units() == 0) return;
-    if (Config* config = Config::Instance()) config->RefreshMoney.Invoke(mReward.reward.ToDouble());
+    if (m_drawn) redpacket::RefreshBoardMoney(mReward);
 }
 
 void Panel_red_bag::Close() {

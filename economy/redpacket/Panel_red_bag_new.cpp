@@ -17,11 +17,7 @@ constexpr const char* kTag = "Panel_red_bag_new";
 
 void Panel_red_bag_new::OnInitFront() {
     PanelBase::OnInitFront();
-    _type = PanelName::Panel_red_bag_new;
-    _showStyle = PanelMgr::PanelShowStyle::Nomal;
-    _maskStyle = PanelMgr::PanelMaskSytle::None;
-    _openDuration = 0.5f;
-    _cache = false;
+    redpacket::StyleDialog(*this, PanelName::Panel_red_bag_new);
 }
 
 void Panel_red_bag_new::OnInitSkinFront() {
@@ -95,8 +91,7 @@ void Panel_red_bag_new::OnClick(zp::Node* node) {
 }
 
 void Panel_red_bag_new::RefreshMoney() {
-    if (!m_drawn || mReward.reward.Units() == 0) return;
-    if (Config* config = Config::Instance()) config->RefreshMoney.Invoke(mReward.reward.ToDouble());
+    if (m_drawn) redpacket::RefreshBoardMoney(mReward);
 }
 
 void Panel_red_bag_new::Close() {

@@ -4,6 +4,7 @@
 #include "ads_analytics/StatisticUtil.h"
 #include "board/Config.h"
 #include "economy/RewardManager.h"
+#include "shell/panels/PanelBase.h"
 #include "state/DataManager.h"
 
 #include "platform/json/NumberFormat.h"
@@ -86,6 +87,19 @@ void LevelUpHold::Release() {
     if (!m_held) return;
     m_held = false;
     if (Config* config = Config::Instance()) config->isOpenLottery = false;
+}
+
+void StyleDialog(PanelBase& dialog, PanelName type) {
+    dialog._type = type;
+    dialog._showStyle = PanelMgr::PanelShowStyle::Nomal;
+    dialog._maskStyle = PanelMgr::PanelMaskSytle::None;
+    dialog._openDuration = 0.5f;
+    dialog._cache = false;
+}
+
+void RefreshBoardMoney(const RewardInfo& reward) {
+    if (reward.reward.Units() == 0) return;
+    if (Config* config = Config::Instance()) config->RefreshMoney.Invoke(reward.reward.ToDouble());
 }
 
 std::string Yuan(double amount) { return zp::FormatFixed(amount, 2); }

@@ -5,10 +5,13 @@
 
 #include "economy/RewardInfo.h"
 #include "shell/base/GameEvent.h"
+#include "shell/panels/PanelName.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+
+class PanelBase;
 
 namespace redpacket {
 
@@ -64,6 +67,13 @@ public:
 private:
     bool m_held = false;
 };
+
+// The dialogs' common look: plain show, no mask, opened in 0.5 s, a new instance each time.
+void StyleDialog(PanelBase& dialog, PanelName type);
+
+// Tells the board a red packet of `reward` was paid, so it flies the amount to the balance;
+// nothing for a red packet that paid nothing.
+void RefreshBoardMoney(const RewardInfo& reward);
 
 // Formats an amount as the dialogs show it: two decimals.
 std::string Yuan(double amount);

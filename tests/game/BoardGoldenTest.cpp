@@ -15,14 +15,8 @@ namespace {
 class BoardGoldenTest : public GameTest {
 protected:
     void SetUp() override {
-        // As a player gets there: the board opens once the backend's start-up answers (the
-        // remote configuration among them) are in.
-        StartGame(false);
-        game->AcceptConsent();
-        ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }, 10)) << "HttpOK " << HttpWithdrawal::HttpOK;
-        game->OpenBoard();
-        Run(2);
-        ASSERT_NE(Board(), nullptr);
+        StartAfterTheBackend();
+        if (HasFatalFailure()) return;
         const float values[] = {2, 4, 8, 16, 32, 64, 128, 256};
         float x = -HalfWidth() + 45;
         for (float v : values) {

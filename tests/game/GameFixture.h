@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Game.h"
+#include "backend/HttpWithdrawal.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
 #include "board/ObjectPool.h"
@@ -55,6 +56,16 @@ protected:
             Run(2);
             ASSERT_NE(Board(), nullptr);
         }
+    }
+    // Starts the game and opens the board as a player gets there: once the backend's
+    // start-up answers (the remote configuration among them) are in.
+    void StartAfterTheBackend() {
+        StartGame(false);
+        game->AcceptConsent();
+        ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }, 10)) << "HttpOK " << HttpWithdrawal::HttpOK;
+        game->OpenBoard();
+        Run(2);
+        ASSERT_NE(Board(), nullptr);
     }
     // Quits like the app does and ends the run (the folder stays for a second start).
     void StopGame(bool save = true) {

@@ -15,12 +15,8 @@ namespace {
 class RedPacketGoldenTest : public GameTest {
 protected:
     void SetUp() override {
-        StartGame(false);
-        game->AcceptConsent();
-        ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }, 10)) << "HttpOK " << HttpWithdrawal::HttpOK;
-        game->OpenBoard();
-        Run(2);
-        ASSERT_NE(Board(), nullptr);
+        StartAfterTheBackend();
+        if (HasFatalFailure()) return;
         PlaceOnFloor(32, -200);
         PlaceOnFloor(64, 60);
         PlaceOnFloor(8, 300);
