@@ -113,9 +113,9 @@ std::optional<float> DeveloperCreditAmount(std::string_view typed, std::string* 
         return refuse("\"" + std::string(typed) + "\" is not a number");
     }
     if (!std::isfinite(value)) return refuse("\"" + std::string(typed) + "\" is not a finite number");
-    // The balance keeps two decimals: less than a fen would credit nothing but still count as
+    // The balance keeps two decimals: less than a fen might credit nothing yet still count as
     // a credit everywhere.
-    if (value < 0.005) return refuse("\"" + std::string(typed) + "\" is not a positive amount of at least 0.01");
+    if (value < 0.01) return refuse("\"" + std::string(typed) + "\" is not a positive amount of at least 0.01");
     if (value > kMaxDeveloperCredit) {
         return refuse("\"" + std::string(typed) + "\" is more than " + std::to_string(static_cast<int>(kMaxDeveloperCredit)) +
                       " at once");

@@ -77,6 +77,7 @@ TEST_F(DeveloperButtonsTest, CreditTheTypedAmountAndRefuseAnythingElse) {
         {"-5", 0, "not a positive amount"},
         {"0", 0, "not a positive amount"},
         {"0.004", 0, "not a positive amount"},  // less than a fen: the balance would not move
+        {"0.009", 0, "not a positive amount"},
         {"10000.5", 0, "more than 10000"},
         {"1e30", 0, "more than 10000"},
     };
