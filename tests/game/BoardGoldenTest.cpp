@@ -23,6 +23,10 @@ protected:
         game->OpenBoard();
         Run(2);
         ASSERT_NE(Board(), nullptr);
+        // The pictures are a player's board, in a developer build too.
+        for (const char* name : {"Btn_Gm", "InputField_", "Btn_Gm2"}) {
+            if (zp::Node* node = FindNode(name)) node->SetActive(false);
+        }
         const float values[] = {2, 4, 8, 16, 32, 64, 128, 256};
         float x = -HalfWidth() + 45;
         for (float v : values) {
