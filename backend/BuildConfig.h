@@ -12,6 +12,16 @@
 
 class BuildConfig {
 public:
+    // Whether this is a developer build (the CMake option ZEPHYRA_DEVELOPER_BUILD): the board
+    // then shows its developer buttons. A fact of the build, not of the config file.
+    static constexpr bool DeveloperBuild() {
+#if defined(ZEPHYRA_DEVELOPER_BUILD) && ZEPHYRA_DEVELOPER_BUILD
+        return true;
+#else
+        return false;
+#endif
+    }
+
     // Key names of the config file.
     struct Key {
         static constexpr const char* ProductName = "product_name";

@@ -12,6 +12,8 @@
 
 #include <any>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,3 +49,11 @@ template <PanelName Name>
 void OpenBoardPanel(PanelArgsOf<Name> record = {}) {
     OpenBoardPanel(Name, PanelArgs<Name>(std::move(record)));
 }
+
+// The most the developer button "Btn_Gm" credits at once, in yuan: far above the largest
+// withdrawal, and small enough that a float balance still holds its fen.
+inline constexpr float kMaxDeveloperCredit = 10000;
+// The amount a developer typed for "Btn_Gm" (surrounding blanks ignored): a plain decimal
+// number from 0.01 to kMaxDeveloperCredit. Otherwise nothing, and `why` says why (empty,
+// not a number, not finite, out of range, too small, too large).
+std::optional<float> DeveloperCreditAmount(std::string_view typed, std::string* why = nullptr);

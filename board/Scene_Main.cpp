@@ -1,6 +1,7 @@
 #include "board/Scene_Main.h"
 
 #include "ads_analytics/StatisticUtil.h"
+#include "backend/BuildConfig.h"
 #include "board/BoardButtons.h"
 #include "board/BoardDropLoop.h"
 #include "board/BoardFailure.h"
@@ -128,6 +129,12 @@ void Scene_Main::InitData() {
     UpdateProgress();
     m_hud->ShowBalance();
     m_tools->SetUpRemovalTool();
+    // The developer buttons are in every skin, hidden; only a developer build shows them.
+    if constexpr (BuildConfig::DeveloperBuild()) {
+        for (const char* name : {"Btn_Gm", "InputField_", "Btn_Gm2"}) {
+            if (zp::Node* node = ComponentEx::SeachTrs<zp::Node>(skin(), name)) node->SetActive(true);
+        }
+    }
 }
 
 void Scene_Main::FindObj() {

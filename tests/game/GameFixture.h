@@ -58,7 +58,9 @@ protected:
         }
     }
     // Starts the game and opens the board as a player gets there: once the backend's
-    // start-up answers (the remote configuration among them) are in.
+    // start-up answers (the remote configuration among them) are in. The board is a
+    // player's, in a developer build too (its developer buttons hidden), so that pictures of
+    // it are the same in every build.
     void StartAfterTheBackend() {
         StartGame(false);
         game->AcceptConsent();
@@ -66,6 +68,9 @@ protected:
         game->OpenBoard();
         Run(2);
         ASSERT_NE(Board(), nullptr);
+        for (const char* name : {"Btn_Gm", "InputField_", "Btn_Gm2"}) {
+            if (zp::Node* node = FindNode(name)) node->SetActive(false);
+        }
     }
     // Quits like the app does and ends the run (the folder stays for a second start).
     void StopGame(bool save = true) {

@@ -8,6 +8,7 @@
 #include "economy/WithdrawalData.h"
 #include "state/DataManager.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/Runtime.h"
 #include "platform/json/NumberFormat.h"
 #include "platform/store/PlayerPrefs.h"
@@ -136,6 +137,62 @@ TEST(MoneyLightTest, TurnsATenthOfADegreeAFrameWhileItsParentIsActive) {
     parent->SetActive(false);
     for (int i = 0; i < 10; ++i) rt.RunFrame();
     EXPECT_NEAR(light->LocalEulerAngles().z, 1.0f, 1e-4) << "a hidden light stands still";
+}
+
+TEST(MoneyLightTest, KeepsItsPaceWhateverTheFrameLengthAndStaysWithinOneTurn) {
+    auto clock = std::make_shared<zp::ManualClock>();
+    zp::RuntimeOptions options;
+    options.clock = clock;
+    zp::Runtime rt(options);
+    zp::Node* parent = rt.CreateNode("Light");
+    zp::Node* light = rt.CreateNode("Ray");
+    light->SetParent(parent, false);
+    light->AddComponent<MoneyLight>();
+    rt.RunFrame();  // starts it
+    const float start = light->LocalEulerAngles().z;
+    for (int i = 0; i < 30; ++i) {
+        clock->Advance(1.0 / 30.0);
+        rt.RunFrame();
+    }
+    EXPECT_NEAR(light->LocalEulerAngles().z - start, 6.0f, 1e-3)
+        << "a second of 30 frames turns as far as a second of 60: 6 degrees";
+
+    light->SetLocalEulerAngles({0, 0, 359.95f});
+    clock->Advance(1.0 / 60.0);
+    rt.RunFrame();
+    EXPECT_NEAR(light->LocalEulerAngles().z, 0.05f, 1e-3) << "past a whole turn the angle starts again at 0";
+}
+
+// The skin's two lights: behind the balance and behind the red envelope ornament.
+TEST_F(MoneyHudTest, TheLightsBehindTheBalanceAndTheEnvelopeTurnWhileTheyShow) {
+    for (const char* name : {"WithDrawRays", "EnvelopeRays"}) {
+        SCOPED_TRACE(name);
+        zp::Node* rays = FindNode(name);
+        ASSERT_NE(rays, nullptr);
+        ASSERT_NE(rays->GetComponent<MoneyLight>(), nullptr) << "the skin puts a light there";
+        const float before = rays->LocalEulerAngles().z;
+        Run(30);
+        EXPECT_NEAR(rays->LocalEulerAngles().z - before, 3.0f, 1e-3) << "half a second: 3 degrees";
+        rays->Parent()->SetActive(false);
+        const float hidden = rays->LocalEulerAngles().z;
+        Run(30);
+        EXPECT_EQ(rays->LocalEulerAngles().z, hidden) << "a hidden light stands still";
+        rays->Parent()->SetActive(true);
+        Run(1);
+        EXPECT_GT(rays->LocalEulerAngles().z, hidden) << "and turns on once it shows again";
+    }
+    // Drawn behind what they light up: earlier siblings draw first.
+    zp::Node* envelopeLight = FindNode("EnvelopeLight");
+    ASSERT_NE(envelopeLight, nullptr);
+    zp::Node* envelope = Board()->m_AllRed.Get();
+    ASSERT_NE(envelope, nullptr);
+    ASSERT_EQ(envelopeLight->Parent(), envelope->Parent());
+    EXPECT_LT(envelopeLight->SiblingIndex(), envelope->SiblingIndex());
+    EXPECT_EQ(envelope->ChildCount(), 0) << "the ornament's own children are the floating envelope's place";
+    zp::Node* balanceLight = FindNode("WithDrawLight");
+    ASSERT_NE(balanceLight, nullptr);
+    ASSERT_EQ(balanceLight->Parent(), Board()->m_WithDraw->Parent());
+    EXPECT_LT(balanceLight->SiblingIndex(), Board()->m_WithDraw->SiblingIndex());
 }
 
 } // namespace

@@ -145,7 +145,7 @@ TEST_P(SceneMainSkin, EveryButtonNodeHasAButtonAndTakesTapsOnItsOwnImage) {
         ASSERT_NE(img, nullptr);
         EXPECT_TRUE(img->raycastTarget);
     });
-    EXPECT_EQ(buttons, 15) << "the buttons of the lookup table and the drag bar";
+    EXPECT_EQ(buttons, 17) << "the buttons of the lookup table, the drag bar and the two developer buttons";
 
     // A tap in the middle of each button reaches that button, not something drawn over it.
     Find("Btn_FlyCart")->SetActive(true);

@@ -846,6 +846,23 @@ void DrawEnvelopeOrnament(Image& img, Fonts& fonts) {
     DrawRedPacket(img, fonts, {18, 16, 84, 116});
 }
 
+// The soft light that turns behind the balance and the red envelope: twelve gold rays fading
+// towards the rim over a faint warm glow, so that the turning shows only in the rays.
+void DrawMoneyLight(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float r = std::min(b.w, b.h) * 0.5f;
+    img.Fill(sdf::Circle(c, r), [=](V p) {
+        const V d = p - c;
+        const float a = std::atan2(d.y, d.x) / (2 * kPi) * 12;
+        const float f = a - std::floor(a);
+        const float ray = std::clamp((0.28f - std::fabs(f - 0.5f)) * 7, 0.0f, 1.0f);
+        const float fade = std::pow(std::max(0.0f, 1 - Length(d) / r), 1.3f);
+        return Rgba{1, 0.87f, 0.38f, 0.8f * ray * fade};
+    });
+    img.Fill(sdf::Circle(c, r * 0.6f), paint::Radial(c, r * 0.6f, {{0, Hex(0xFFF0B0)}, {1, Hex(0xFFF0B0, 0)}}));
+}
+
 // --- the loading screen and the consent dialog -------------------------------------------
 
 // A pseudo-random sequence in [0, 1) that is the same on every run.
@@ -1308,6 +1325,8 @@ std::vector<Picture> PictureTable() {
     table.push_back({"Sprites/Board/card", 760, 420, {}, "light message card", plain(DrawCard)});
     table.push_back({"Sprites/Board/no_signal", 160, 130, {}, "signal fan struck through: offline", plain(DrawNoSignal)});
     table.push_back({"Sprites/Board/red_envelope", 120, 150, {}, "red envelope ornament in a gold glow", DrawEnvelopeOrnament});
+    table.push_back({"Sprites/Board/money_light", 256, 256, {}, "soft gold rays that turn behind the balance and the red envelope",
+                 plain(DrawMoneyLight)});
 
     // The loading screen and the consent dialog.
     table.push_back({"Sprites/Load/bg", 540, 960, {}, "loading backdrop: warm sky with a glow up high (drawn at 1080x1920)",
