@@ -62,6 +62,19 @@ void Component::RegisterMethod(std::string name, std::function<void()> method) {
     m_methods[std::move(name)] = std::move(method);
 }
 
+void Component::RegisterMessage(std::string name, std::function<void(const std::string&)> handler) {
+    m_messages[std::move(name)] = std::move(handler);
+}
+
+bool Component::ReceiveMessage(const std::string& name, const std::string& argument) {
+    auto it = m_messages.find(name);
+    if (it == m_messages.end() || !it->second) return false;
+    // A copy: the handler may register messages or destroy this component.
+    const std::function<void(const std::string&)> handler = it->second;
+    handler(argument);
+    return true;
+}
+
 void Component::Invoke(const std::string& name, float delay) { InvokeRepeating(name, delay, 0.0f); }
 
 void Component::Invoke(const std::string& name, float delay, std::function<void()> call) {

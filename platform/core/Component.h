@@ -43,6 +43,11 @@ public:
     // --- delayed calls by name (scaled time; survive deactivation, end with the component) ---
     // Methods callable by name; Invoke(name, delay) looks them up here.
     void RegisterMethod(std::string name, std::function<void()> method);
+    // Messages by name with one text argument, as an outside layer sends them to a node
+    // (Node::SendMessage); a later registration of the same name replaces the earlier one.
+    void RegisterMessage(std::string name, std::function<void(const std::string&)> handler);
+    // Calls this component's handler of `name`; false when it has none.
+    bool ReceiveMessage(const std::string& name, const std::string& argument);
     void Invoke(const std::string& name, float delay);
     void Invoke(const std::string& name, float delay, std::function<void()> call);
     void InvokeRepeating(const std::string& name, float delay, float rate);
@@ -85,6 +90,7 @@ private:
     bool m_enableState = false;  // OnEnable called and OnDisable not yet
     int m_behaviourSlot = -1;    // index in the runtime's list of enabled components
     std::unordered_map<std::string, std::function<void()>> m_methods;
+    std::unordered_map<std::string, std::function<void(const std::string&)>> m_messages;
 };
 
 } // namespace zp

@@ -196,6 +196,17 @@ bool Node::IsChildOf(const Node* ancestor) const {
     return false;
 }
 
+int Node::SendMessage(const std::string& name, const std::string& argument) {
+    int taken = 0;
+    // Handlers may add or remove components; each one there now is asked once while it lives.
+    std::vector<Ref<Component>> components;
+    for (Component* component : Components()) components.emplace_back(component);
+    for (const Ref<Component>& component : components) {
+        if (Component* alive = component.Get(); alive && alive->ReceiveMessage(name, argument)) ++taken;
+    }
+    return taken;
+}
+
 Node* Node::Find(std::string_view name) {
     if (m_name == name) return this;
     for (const auto& child : m_children) {

@@ -62,6 +62,9 @@ public:
     // The first node named `name` in this subtree: this node first, then depth first in
     // hierarchy order, inactive nodes included.
     Node* Find(std::string_view name);
+    // Hands the message `name` with its text to every component of this node that registered
+    // it (Component::RegisterMessage), in component order; how many took it. Frame-loop thread.
+    int SendMessage(const std::string& name, const std::string& argument);
     // A descendant by a path of child names such as "TipsSprite/Label" (direct children only
     // at each step), or null.
     Node* FindChild(std::string_view path) const;

@@ -144,4 +144,24 @@ TEST_F(NodeTest, RectAnchorsPivotAndStretch) {
     EXPECT_EQ(corner->RectSize(), Vec2(200, 80));
 }
 
+// A message from outside reaches the components that registered it, each once, with its
+// text; a node without a taker says so, and a handler may destroy its own component.
+TEST_F(NodeTest, MessagesReachTheComponentsThatTakeThem) {
+    Node* node = Node::Create("OtherHttpClient");
+    auto* first = node->AddComponent<Component>();
+    Component* second = node->AddComponent<Component>();
+    node->AddComponent<Component>();  // takes nothing
+    std::vector<std::string> heard;
+    first->RegisterMessage("getToken", [&](const std::string& code) { heard.push_back("first " + code); });
+    second->RegisterMessage("getToken", [&, second](const std::string& code) {
+        heard.push_back("second " + code);
+        rt.Destroy(second);
+    });
+    EXPECT_EQ(node->SendMessage("getToken", "abc"), 2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first abc", "second abc"}));
+    EXPECT_EQ(node->SendMessage("sendOppo", ""), 0) << "nobody registered it";
+    second->RegisterMessage("getToken", nullptr);
+    EXPECT_FALSE(second->ReceiveMessage("getToken", "x")) << "an empty handler takes nothing";
+}
+
 } // namespace
