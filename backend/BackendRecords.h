@@ -126,6 +126,30 @@ struct ConfigModel {
     }
 };
 
+// WeChat's answer to the authorisation-code exchange.
+struct WxModel {
+    std::int32_t errcode = 0;
+    std::string errmsg;
+    std::string access_token;
+    std::string refresh_token;
+    std::string openid;
+    std::string scope;
+    std::string unionid;
+    std::int32_t expires_in = 0;
+
+    template <class V>
+    void Fields(V& v) {
+        v("errcode", errcode);
+        v("errmsg", errmsg);
+        v("access_token", access_token);
+        v("refresh_token", refresh_token);
+        v("openid", openid);
+        v("scope", scope);
+        v("unionid", unionid);
+        v("expires_in", expires_in);
+    }
+};
+
 struct Ipdata {
     std::string Region;
     std::string CountryLong;

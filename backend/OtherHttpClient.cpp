@@ -1,6 +1,8 @@
 #include "backend/OtherHttpClient.h"
 
+#include "backend/BackendRecords.h"
 #include "backend/BuildConfig.h"
+#include "backend/HttpWithdrawal.h"
 #include "backend/HttpConstant.h"
 #include "backend/OppoRequest.h"
 #include "backend/OtherRequest.h"
@@ -59,6 +61,7 @@ void OtherHttpClient::Awake() {
     if (wxsecret.empty()) wxsecret = settings.Text(BuildConfig::Key::WxAppSecret);
     RegisterMethod("sendOppo", [this] { sendOppo(); });
     RegisterMethod("sendCL", [this] { sendCL(); });
+    RegisterMessage("getToken", [this](const std::string& code) { getToken(code); });
 }
 
 void OtherHttpClient::sendOppo() {
@@ -131,6 +134,41 @@ void OtherHttpClient::sendCL() {
             LogUtil::D(kTencentAnswerTag, "返回数据>>>>" + Clipped(response.body));
         } else {
             LogUtil::D(kTencentAnswerTag, "http>>>res>>>error" + ErrorOf(response));
+        }
+    });
+}
+
+std::string OtherHttpClient::TokenUrl(const std::string& code) const {
+    const std::string host = BuildConfig::Current().Text(BuildConfig::Key::WxApiUrl);
+    return Join(host, "sns/oauth2/access_token?appid=" + RequestText::EscapeForUrl(wxid) +
+                          "&secret=" + RequestText::EscapeForUrl(wxsecret) + "&code=" + RequestText::EscapeForUrl(code) +
+                          "&grant_type=authorization_code");
+}
+
+void OtherHttpClient::getToken(const std::string& code) {
+    zp::net::HttpClient* client = ClientOf(GetRuntime(), "WeChat token request");
+    if (!client) return;
+    zp::net::HttpRequest request = zp::net::HttpRequest::Get(TokenUrl(code));
+    RequestText::ApplyTimeLimits(request);
+    client->Start(std::move(request), [](const zp::net::HttpResponse& response) {
+        if (!response.Completed() || response.status != 200) {
+            LogUtil::D(kTencentAnswerTag, "网络错误>>>>" + (response.Completed() ? std::to_string(response.status) : ErrorOf(response)));
+            LogUtil::Error(kTag, "微信回调失败");
+            return;
+        }
+        LogUtil::D(kTencentAnswerTag, "返回数据>>>>" + Clipped(RequestText::RedactForLog(response.body)));
+        WxModel answer;
+        if (const zp::json::Result parsed = zp::json::FromJsonText(response.body, answer); !parsed) {
+            // Nothing usable: the backend is asked with empty values and decides.
+            LogUtil::Error(kTag, "微信返回无法解析: " + parsed.error);
+            answer = WxModel{};
+        }
+        if (answer.errcode != 0) LogUtil::Error(kTag, "微信返回错误 " + std::to_string(answer.errcode));
+        LogUtil::Error(kTag, "微信回调成功");
+        if (HttpWithdrawal* http = HttpWithdrawal::Instance()) {
+            http->Login([](std::int32_t) {}, 1, answer.access_token, answer.openid);
+        } else {
+            LogUtil::Error(kTag, "no backend client: the WeChat login is not sent");
         }
     });
 }

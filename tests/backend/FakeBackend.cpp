@@ -86,6 +86,8 @@ void FakeBackend::Handle(const httplib::Request& req, httplib::Response& res) {
         zp::net::CryptoResult raw = Crypto::Base64Decode(req.get_param_value("en"));
         zp::net::CryptoResult plain = raw ? Crypto::AesCbcDecrypt(*raw, m_key, m_iv) : raw;
         seen.query = plain.ValueOr("<undecryptable>");
+    } else if (const auto mark = req.target.find('?'); mark != std::string::npos) {
+        seen.query = req.target.substr(mark + 1);  // as sent, escapes and all
     }
 
     std::function<FakeAnswer(const SeenRequest&)> answerFor;
