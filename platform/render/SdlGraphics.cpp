@@ -367,6 +367,36 @@ SpriteInfo SdlGraphics::Sprite(std::string_view resourcePath) {
     return info;
 }
 
+bool SdlGraphics::AddSprite(std::string_view name, std::string_view encoded) {
+    const std::string label(name);
+    if (encoded.empty() || encoded.size() > kMaxAddedBytes) {
+        Log::Warning("SdlGraphics: picture for \"" + label + "\" refused: " + std::to_string(encoded.size()) + " bytes");
+        return false;
+    }
+    SDL_RWops* stream = SDL_RWFromConstMem(encoded.data(), static_cast<int>(encoded.size()));
+    SurfacePtr loaded(stream ? IMG_Load_RW(stream, 1) : nullptr);
+    if (!loaded) {
+        Log::Warning("SdlGraphics: picture for \"" + label + "\" cannot be read: " + IMG_GetError());
+        return false;
+    }
+    if (loaded->w <= 0 || loaded->h <= 0 || loaded->w > kMaxAddedSide || loaded->h > kMaxAddedSide) {
+        Log::Warning("SdlGraphics: picture for \"" + label + "\" refused: " + std::to_string(loaded->w) + "x" +
+                     std::to_string(loaded->h) + " pixels");
+        return false;
+    }
+    SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!argb) {
+        Log::Warning("SdlGraphics: picture for \"" + label + "\" has no usable pixels: " + SDL_GetError());
+        return false;
+    }
+    SpriteInfo info;
+    info.width = argb->w;
+    info.height = argb->h;
+    info.texture = m_impl->AddTexture(std::move(argb));
+    m_impl->sprites.insert_or_assign(label, info);
+    return true;
+}
+
 FontMetrics SdlGraphics::Font(int pixelSize) {
     const int px = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
     FontMetrics m;

@@ -49,6 +49,7 @@ public:
     SpriteInfo Sprite(std::string_view resourcePath) override;
     FontMetrics Font(int pixelSize) override;
     GlyphInfo Glyph(char32_t codepoint, int pixelSize) override;
+    bool AddSprite(std::string_view name, std::string_view encoded) override;
 
     bool HasFont() const;
     const std::filesystem::path& FontPath() const;  // empty when no font could be opened

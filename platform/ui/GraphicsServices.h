@@ -6,6 +6,7 @@
 #include "platform/core/Math.h"
 #include "platform/ui/DrawList.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace zp {
@@ -42,6 +43,17 @@ public:
     virtual SpriteInfo Sprite(std::string_view resourcePath) = 0;
     virtual FontMetrics Font(int pixelSize) = 0;
     virtual GlyphInfo Glyph(char32_t codepoint, int pixelSize) = 0;
+    // Makes a sprite named `name` from an encoded picture (PNG or JPEG) that came from
+    // outside, such as a downloaded avatar: later Sprite(name) calls give it. A picture that
+    // cannot be read, or is larger than kMaxAddedBytes or kMaxAddedSide, is refused (logged)
+    // and an earlier sprite of that name stays. Services without pictures refuse them all.
+    virtual bool AddSprite(std::string_view name, std::string_view encoded) {
+        (void)name;
+        (void)encoded;
+        return false;
+    }
+    static constexpr std::size_t kMaxAddedBytes = 4u << 20;
+    static constexpr int kMaxAddedSide = 2048;
 };
 
 } // namespace zp

@@ -72,6 +72,30 @@ TEST_F(SpriteTest, MissingOrBrokenSpritesAreInvalidAndLoggedOnce) {
     EXPECT_EQ(graphics->TextureCount(), 0);
 }
 
+// A picture from outside (a downloaded avatar) becomes a sprite by name; what cannot be read
+// or is too large is refused and leaves the earlier sprite of the name.
+TEST_F(SpriteTest, PicturesFromOutsideBecomeSpritesByNameOrAreRefused) {
+    LogCapture log;
+    const auto bytesOf = [&](const std::string& name) {
+        std::ifstream in(dir / (name + ".png"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    test::WriteSprite(dir.Path(), "a", test::Solid(12, 10, {9, 8, 7, 255}));
+    test::WriteSprite(dir.Path(), "huge", test::Solid(SdlGraphics::kMaxAddedSide + 1, 2, {1, 1, 1, 255}));
+    ASSERT_TRUE(graphics->AddSprite("Avatar/41", bytesOf("a")));
+    const SpriteInfo avatar = graphics->Sprite("Avatar/41");
+    ASSERT_TRUE(avatar.Valid());
+    EXPECT_EQ(avatar.width, 12);
+    EXPECT_EQ(avatar.height, 10);
+
+    EXPECT_FALSE(graphics->AddSprite("Avatar/41", "<html>not a picture</html>"));
+    EXPECT_FALSE(graphics->AddSprite("Avatar/41", ""));
+    EXPECT_FALSE(graphics->AddSprite("Avatar/41", bytesOf("huge"))) << "too wide";
+    EXPECT_FALSE(graphics->AddSprite("Avatar/41", std::string(SdlGraphics::kMaxAddedBytes + 1, 'x'))) << "too many bytes";
+    EXPECT_EQ(graphics->Sprite("Avatar/41").texture, avatar.texture) << "the earlier picture stays";
+    EXPECT_GE(log.Count(LogLevel::Warning), 4);
+}
+
 TEST_F(SpriteTest, NineSliceBordersComeFromTheSidecarFile) {
     struct Case {
         const char* name;
