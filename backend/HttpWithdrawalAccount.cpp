@@ -256,7 +256,7 @@ void HttpWithdrawal::requestCash(float cash, std::int32_t withdrawltype, std::fu
     request.app_id = AppId();
     request.wd_type = withdrawltype;
     request.withdraw_value = cash;
-    request.openid = WithdrawalData::openId;
+    request.openid = WithdrawalData::openId.value_or("");
     // The user id stays out of the log, as in the answers.
     LogUtil::D("上报的数据", std::to_string(request.app_id) + "-" + RequestText::kRedacted + "-" +
                                 std::to_string(withdrawltype) + "-" + Decimal(cash));
@@ -292,7 +292,11 @@ void HttpWithdrawal::RequestHistory(std::function<void(bool)> callBack, std::fun
                 return;
             }
             WithdrawalData::BigmySuccessAndIn.clear();
-            if (!answer->GetUserWithdrawResp) return;
+            if (!answer->GetUserWithdrawResp) {
+                // An answer without a list is an empty history; whoever waits still hears it.
+                if (callBack) callBack(true);
+                return;
+            }
             double applied = 0;
             double paid = 0;
             const auto count = static_cast<std::int32_t>(answer->GetUserWithdrawResp->size());

@@ -20,7 +20,7 @@ void ResetEconomyState() {
     WithdrawalData::ActivityDayNumber = 0;
     WithdrawalData::BigmySuccessAndIn.clear();
     WithdrawalData::myConfigTask.clear();
-    WithdrawalData::openId.clear();
+    WithdrawalData::openId.reset();
     WithdrawalData::myTaskday = {};
     WithdrawalData::ActivityReportInFlight = false;
 }

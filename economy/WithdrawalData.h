@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,9 @@ public:
     static inline std::vector<WithDrawResponseData> BigmySuccessAndIn;
     // Tier table by the tier amount with one decimal ("0.3", "100.0", ...).
     static inline std::map<std::string, Withdrawal> myConfigTask;
-    // WeChat openid from the login; empty while WeChat is not bound.
-    static inline std::string openId;
+    // WeChat openid from the last login answer: empty while WeChat is not bound, none before
+    // any answer came (the withdraw screens then do not start a binding).
+    static inline std::optional<std::string> openId;
     // The newbie-task configuration as received (nothing reads it).
     static inline EveryTask myTaskday;
     // An active-day report is on its way to the backend (at most one is).

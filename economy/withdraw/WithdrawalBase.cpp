@@ -38,7 +38,11 @@ void WithdrawalBase::StratWithdrawal(float amount, Result callBack, zp::Node* to
         return;
     }
     const float next = WithdrawalTiers::PlayerNext();
-    if (next == WithdrawalTiers::kDone) return;
+    if (next == WithdrawalTiers::kDone) {
+        // Said, as the other refusals are: a screen waiting for the answer would wait for ever.
+        answer(false, kLadderDone);
+        return;
+    }
     if (amount != next) {
         answer(false, kOutOfOrder);
         return;

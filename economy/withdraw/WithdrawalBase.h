@@ -4,8 +4,8 @@
 //
 // A component of the start scene that registers itself as the instance when it first becomes
 // active. Frame loop only. A request's callback runs once, on the frame loop, when the backend
-// answered; a request whose backend client goes before the answer calls nothing back (nor
-// does a tier request once the ladder is done).
+// answered; a request whose backend client goes before the answer calls nothing back. A tier
+// request once the ladder is done is refused with kLadderDone.
 #pragma once
 
 #include "shell/base/Singleton.h"
@@ -30,6 +30,7 @@ public:
     static constexpr const char* kOutOfOrder = "请按顺序提现";
     static constexpr const char* kSucceeded = "提现成功，等待审核";
     static constexpr const char* kFailed = "提现失败，已提现过!";
+    static constexpr const char* kLadderDone = "已完成全部提现";
 
     // The tier after the largest of `start` and every succeeded or pending tier withdrawal;
     // -1 when every tier is done. The player's own start is 0 while the 0.3 yuan tier is

@@ -121,7 +121,7 @@ TEST_F(GameStateTest, EveryKindOfStateIsAsANewProcessHasItAfterTheReset) {
     EXPECT_EQ(WithdrawalData::ActivityDayNumber, 0) << "what the backend told the last game is not this one's";
     EXPECT_TRUE(WithdrawalData::BigmySuccessAndIn.empty());
     EXPECT_TRUE(WithdrawalData::myConfigTask.empty());
-    EXPECT_TRUE(WithdrawalData::openId.empty());
+    EXPECT_FALSE(WithdrawalData::openId.has_value());
     EXPECT_TRUE(WithdrawalData::myTaskday.newBieTasks.empty());
 
     EXPECT_EQ(HttpWithdrawal::HttpOK, 0) << "the loading screen would leave before the backend answered";

@@ -160,7 +160,7 @@ TEST_F(WithdrawalBaseTest, ATierWithdrawalIsRefusedLocallyInTheOrderOfItsChecks)
         float balance;
         std::vector<WithDrawResponseData> records;
         float amount;
-        std::optional<std::string> text;  // none: no callback at all
+        std::string text;  // the refusal, said once
     };
     const std::vector<Case> cases = {
         {"a cent short, the days are there", 99.99f, {}, 100.0f, WithdrawalBase::kNotEnoughMoney},
@@ -168,20 +168,16 @@ TEST_F(WithdrawalBaseTest, ATierWithdrawalIsRefusedLocallyInTheOrderOfItsChecks)
         {"200 has no tier entry", 1000.0f, {Record(150, 2)}, 200.0f, WithdrawalBase::kConditionNotMet},
         {"150 while 100 is next", 1000.0f, {}, 150.0f, WithdrawalBase::kOutOfOrder},
         {"100 again while it is pending", 1000.0f, {Record(100, 1)}, 100.0f, WithdrawalBase::kOutOfOrder},
-        {"the ladder is done", 1000.0f, {Record(500, 2)}, 500.0f, std::nullopt},
+        {"the ladder is done", 1000.0f, {Record(500, 2)}, 500.0f, WithdrawalBase::kLadderDone},
     };
     for (const Case& c : cases) {
         DataManager::setCurrentMoney(c.balance);
         WithdrawalData::BigmySuccessAndIn = c.records;
         std::vector<std::pair<bool, std::string>> heard;
         rules->StratWithdrawal(c.amount, [&](bool ok, const std::string& text) { heard.emplace_back(ok, text); });
-        if (c.text) {
-            ASSERT_EQ(heard.size(), 1u) << c.name;
-            EXPECT_FALSE(heard[0].first) << c.name;
-            EXPECT_EQ(heard[0].second, *c.text) << c.name;
-        } else {
-            EXPECT_TRUE(heard.empty()) << c.name;
-        }
+        ASSERT_EQ(heard.size(), 1u) << c.name;
+        EXPECT_FALSE(heard[0].first) << c.name;
+        EXPECT_EQ(heard[0].second, c.text) << c.name;
         EXPECT_FALSE(PlayerPrefs::HasKey(WithdrawalData::UESR_MONEY)) << c.name;
     }
     // None got as far as a request (no backend client here: a request would fail).
