@@ -40,6 +40,9 @@ const std::vector<PanelPlan>& AutoPlayer::PanelPlans() {
         {PanelName::Panel_red_bag_new, {{"Btn_open_close"}, {"Btn_close", 10, 3.3f}, {"Btn_Lock", 100, 3.3f}}},
         {PanelName::Panel_03_tips, {{"Btn_03_tips", 70, 1.0f}, {"Btn_close", 100, 3.3f}}},
         {PanelName::Panel_03, {{"Btn_0.3_open", 50, 1.0f}, {"Btn_0.3_close", 100, 3.3f}}},
+        // The withdraw screen: bind WeChat when it is not, ask once for the tier on offer, go back.
+        {PanelName::Panel_Withdraw,
+         {{"Btn_WeChat", 100, 1.0f, true}, {"Btn_Withdraw", 100, 2.5f, true}, {"Btn_Back", 100, 5.0f}}},
     };
     return plans;
 }
@@ -57,6 +60,7 @@ const std::vector<BoardTap>& AutoPlayer::BoardButtonPlans() {
         {"Btn_gravity", 2},
         {"Btn_Retry", 2},
         {"Btn_03", 1},
+        {"Btn_WithDraw", 1},
     };
     return taps;
 }
@@ -127,6 +131,7 @@ AutoPlayer::DialogLook AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
         if (m_seenPanel.Get() != panel) {
             m_seenPanel = panel;
             m_seenSince = runtime.Time().time;
+            m_tappedOnce.clear();
         }
         const float shownFor = runtime.Time().time - m_seenSince;
         // A panel that offers none of the planned buttons for long is left to itself.
@@ -134,10 +139,12 @@ AutoPlayer::DialogLook AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
         zp::Node* button = nullptr;
         for (const PanelTap& tap : PlanFor(name).taps) {
             if (shownFor < tap.after) continue;
+            if (tap.once && std::find(m_tappedOnce.begin(), m_tappedOnce.end(), tap.button) != m_tappedOnce.end()) continue;
             zp::Node* candidate = ActiveChild(panel->GetNode(), tap.button);
             if (!candidate) continue;
             if (tap.chance < 100 && m_random.Range(0, 100) >= tap.chance) continue;
             button = candidate;
+            if (tap.once) m_tappedOnce.push_back(tap.button);
             break;
         }
         if (!button) continue;

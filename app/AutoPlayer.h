@@ -35,6 +35,8 @@ struct PanelTap {
     std::string_view button;
     int chance = 100;
     float after = 0;
+    // Tapped at most once while that panel is open (a request that must not repeat).
+    bool once = false;
 };
 
 // What the bot does on one panel: the first of its buttons that is there (and whose chance
@@ -89,6 +91,7 @@ private:
     // The panel the bot last looked at, and since when (runtime seconds).
     zp::Ref<PanelBase> m_seenPanel;
     float m_seenSince = 0;
+    std::vector<std::string_view> m_tappedOnce;  // on the panel seen
 
 public:
     int BoardTaps() const { return m_boardTaps; }

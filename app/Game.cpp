@@ -423,6 +423,9 @@ nlohmann::ordered_json Game::Report() {
     report["drops"] = m_bot ? m_bot->Drops() : 0;
     report["restarts"] = stats ? stats->restarts : 0;
     report["boardTaps"] = m_bot ? m_bot->BoardTaps() : 0;
+    // Withdrawals the backend accepted, and those its history later reported paid.
+    report["withdrawals"] = m_analytics->EventsNamed("withdraw_success");
+    report["paidOut"] = m_analytics->EventsNamed("withdraw_success_status");
     report["storage"] = StorageState();
     report["saveFailures"] = m_store.GetWriteHealth().failedCommits;
     if (stats) stats->AddTo(report);

@@ -7,6 +7,7 @@
 #include "economy/EconomyComponents.h"
 #include "economy/redpacket/RedPacketComponents.h"
 #include "economy/withdraw/WithdrawalBase.h"
+#include "economy/withdrawscreens/WithdrawScreensComponents.h"
 #include "screens/ScreenComponents.h"
 #include "shell/base/ShellBaseComponents.h"
 #include "shell/controls/ControlComponents.h"
@@ -30,6 +31,7 @@ void RegisterGameComponents() {
     RegisterEconomyComponents();
     RegisterWithdrawComponents();
     RegisterRedPacketComponents();
+    RegisterWithdrawScreenComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();
     RegisterBackendComponents();

@@ -66,7 +66,7 @@ public:
     // "88.89" for a progress short of 100, "100" once it is reached.
     static std::string ProgressText(double percent);
     // An amount as the ladder writes it: "0.3", "100".
-    static std::string Plain(double amount);
+    static std::string Plain(float amount);
 
 private:
     struct TierNode {

@@ -1,0 +1,4 @@
+// The withdraw screens, registered by name with the panel manager.
+#pragma once
+
+void RegisterWithdrawScreenComponents();
