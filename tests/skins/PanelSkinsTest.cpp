@@ -2,7 +2,8 @@
 // too), at every canvas height the game lays out for and on screens of several pixel
 // densities: each button, and each other node that takes clicks, lies wholly on the screen
 // and above the bands where the ad SDK draws over the game and takes the taps: the native ad
-// the dialogs show at the bottom while they are open, and the bottom banner.
+// the dialogs show at the bottom while they are open, and the bottom banner. The withdraw
+// pages show no native ad of their own; they keep clear of the banner only.
 #include "tests/skins/SkinFixture.h"
 
 #include "ads_analytics/AdWrap.h"
@@ -53,6 +54,11 @@ AdBands BandsOf(SkinRun& run) {
     return bands;
 }
 
+// The full pages without a native ad: the withdraw page stays over the board's banner, the
+// progress-task page hides the banner while it is open (and may be asked for at any time, so
+// it keeps clear of it all the same).
+bool ShowsNativeAd(const std::string& skin) { return skin != "Panel/Panel_Withdraw" && skin != "Panel/Panel_Progress"; }
+
 struct Case {
     std::string skin;
     int canvasHeight;
@@ -85,7 +91,8 @@ class PanelSkin : public ::testing::TestWithParam<Case> {};
 
 TEST(PanelSkins, TheFolderHoldsTheGamesDialogs) {
     const std::vector<std::string> skins = PanelSkins();
-    for (const char* dialog : {"Panel/Panel_PassCheckpoint", "Panel/Panel_Restart", "Panel/Panel_LevelUp"}) {
+    for (const char* dialog : {"Panel/Panel_PassCheckpoint", "Panel/Panel_Restart", "Panel/Panel_LevelUp",
+                               "Panel/Panel_Withdraw", "Panel/Panel_Progress"}) {
         EXPECT_NE(std::find(skins.begin(), skins.end(), dialog), skins.end()) << dialog;
     }
 }
@@ -104,7 +111,7 @@ TEST_P(PanelSkin, EveryTappableNodeStandsOnTheScreenAboveTheAds) {
     ASSERT_GT(ads.nativeTop, bottom + 700);
     ASSERT_LE(ads.nativeTop, bottom + 812.5f);
     ASSERT_GT(ads.bannerTop, bottom + 100);
-    const float lowest = std::max(ads.nativeTop, ads.bannerTop);
+    const float lowest = ShowsNativeAd(c.skin) ? std::max(ads.nativeTop, ads.bannerTop) : ads.bannerTop;
 
     int checked = 0;
     // Inactive nodes too: they are the views and parts the dialog switches on (the win and

@@ -132,6 +132,24 @@ private:
     zp::RenderSystem* m_render = nullptr;
 };
 
+// A part of a skin as a template of its own: the row a list copies for each of its entries
+// ("taskItem" of the progress-task page), found by node name anywhere in the skin.
+inline std::shared_ptr<const zp::NodeTemplate> RowTemplate(zp::Runtime& runtime, std::string_view skin, std::string_view row) {
+    const std::shared_ptr<const zp::NodeTemplate> whole = zp::Templates::Load(runtime, skin);
+    if (!whole) return nullptr;
+    std::function<const nlohmann::json*(const nlohmann::json&)> find = [&](const nlohmann::json& n) -> const nlohmann::json* {
+        if (n.value("name", std::string()) == row) return &n;
+        if (auto it = n.find("children"); it != n.end()) {
+            for (const nlohmann::json& child : *it) {
+                if (const nlohmann::json* found = find(child)) return found;
+            }
+        }
+        return nullptr;
+    };
+    const nlohmann::json* part = find(whole->root);
+    return part ? zp::Templates::Parse(part->dump(), std::string(skin) + "/" + std::string(row)) : nullptr;
+}
+
 // Every node of a subtree, root first, in hierarchy order (inactive ones too).
 inline void Walk(zp::Node* node, const std::function<void(zp::Node*)>& visit) {
     visit(node);

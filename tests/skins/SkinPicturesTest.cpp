@@ -3,7 +3,8 @@
 // both canvas heights, written next to the test program: scene_main_<height>.png as the
 // skin loads, _play.png with balls on the board, _banner.png with the bottom banner ad over
 // it, _marquee.png with the marquee running, _extras.png with the other occasional parts shown
-// and _offline.png under the offline overlay; and each dialog over the board with its native ad.
+// and _offline.png under the offline overlay; and each dialog over the board with its native ad
+// (the withdraw pages with the banner they keep clear of).
 #include "tests/skins/SkinFixture.h"
 
 #include "ads_analytics/AdWrap.h"
@@ -13,12 +14,15 @@
 #include "platform/render/Bitmap.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ParticleSystem.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,7 +192,18 @@ INSTANTIATE_TEST_SUITE_P(CanvasHeights, SceneMainShot, ::testing::Values(1920, 2
 // panel_<name>_<height>.png (and _win.png for the result dialog's win view); a dialog made of
 // pages that start hidden gets one picture a page, panel_<name>_<height>_<page>.png, with
 // every part the code switches on there (close buttons, tips, the hand) shown. Every button
-// stays above the ad on the screen's pixels.
+// stays above the ad on the screen's pixels. The full withdraw pages show no native ad: the
+// withdraw page is drawn over the board's banner, the progress-task page without one (it
+// hides the banner), each as it opens and then once a view with what the code fills in or
+// switches on, panel_<name>_<height>_<view>.png.
+enum class Ad { Native, Banner, None };
+
+struct View {
+    std::string suffix;
+    // Switches on, fills in or adds what the code would at that moment.
+    std::function<void(zp::Node* skin)> show;
+};
+
 struct Dialog {
     const char* name;
     // The panel manager's mask behind it: black at 0.9, or clear for the dialogs shown without one.
@@ -196,7 +211,63 @@ struct Dialog {
     // The page roots the code switches between; "" for a dialog of one page whose hidden
     // parts are to be shown.
     std::vector<std::string> pages;
+    Ad ad = Ad::Native;
+    // Pictures after the first one, each view over the one before.
+    std::vector<View> views = {};
 };
+
+void SetText(zp::Node* skin, const char* name, const std::string& text) { skin->Find(name)->GetComponent<zp::Text>()->text = text; }
+
+// The withdraw page of a bound player at the 100 yuan tier, the day's red packets under way:
+// the hand over the withdraw button and a tip showing.
+void ShowWithdrawBound(zp::Node* skin) {
+    skin->Find("Btn_WeChat")->SetActive(false);
+    SetText(skin, "name", "合成小能手");
+    SetText(skin, "userId", "ID:10086");
+    SetText(skin, "with_draw_money_value", "123.45");
+    for (const char* tier : {"0.3", "150", "200", "300", "500"}) skin->Find(tier)->GetComponent<zp::Toggle>()->SetIsOn(false);
+    skin->Find("100")->GetComponent<zp::Toggle>()->SetIsOn(true);
+    skin->Find("100")->FindChild("tipsbuttt")->SetActive(false);
+    skin->Find("0.3")->FindChild("Background")->GetComponent<zp::Image>()->color = zp::Color(0, 1, 1, 1);
+    SetText(skin, "Condition_Red_Num", "满足<color=#DF6138>100</color>提现金额后，还需活跃30天即可提现，每天领取10个红包即为活跃。");
+    SetText(skin, "Condition_Day_Num", "已连续活跃<color=#DF6138>12</color>天,今天已领取<color=#DF6138>6</color>个红包");
+    skin->Find("Red_Slider")->GetComponent<zp::Slider>()->maxValue = 10;
+    skin->Find("Red_Slider")->GetComponent<zp::Slider>()->SetValue(6);
+    skin->Find("NewpeopHande")->SetActive(true);
+    zp::Node* tip = skin->Find("money_tip");
+    tip->SetActive(true);
+    tip->Children()[0]->GetComponent<zp::Text>()->text = "请按顺序提现";
+}
+
+// Rows of the progress-task page, laid out down the list the way the code adds them: one
+// withdrawn, one under way, one locked.
+void ShowProgressRows(zp::Node* skin) {
+    zp::Node* content = skin->Find("tasksContent");
+    zp::Node* row = skin->Find("taskItem");
+    const std::shared_ptr<const zp::NodeTemplate> rowTemplate = RowTemplate(skin->GetRuntime(), "Panel/Panel_Progress", "taskItem");
+    ASSERT_NE(rowTemplate, nullptr);
+    const struct {
+        const char* money;
+        float fill;
+        bool unlocked;
+    } rows[] = {{"0.5", 1, true}, {"1", 0.45f, true}, {"2", 0, false}};
+    float y = -20;
+    for (const auto& r : rows) {
+        zp::Node* n = zp::Templates::Instantiate(*rowTemplate, content);
+        ASSERT_NE(n, nullptr);
+        n->SetActive(true);
+        n->SetAnchors({0.5f, 1}, {0.5f, 1});
+        n->SetAnchoredPosition({0, y - row->RectSize().y * 0.5f});
+        y -= row->RectSize().y + 20;
+        n->Find("left_money")->GetComponent<zp::Text>()->text = std::string(r.money) + "元";
+        n->Find("center_money")->GetComponent<zp::Text>()->text = r.money;
+        n->Find("jindu_fg")->GetComponent<zp::Image>()->fillAmount = r.fill;
+        if (r.unlocked) n->Find("goToClick")->GetComponent<zp::Image>()->color = zp::Color::White();
+    }
+    zp::Node* tip = skin->Find("money_tip");
+    tip->SetActive(true);
+    tip->Children()[0]->GetComponent<zp::Text>()->text = "进度没完成";
+}
 
 class DialogShot : public ::testing::TestWithParam<int> {};
 
@@ -211,6 +282,12 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
         {"Panel_red_bag_new", 0, {"Btn_Lock", "Btn_Open"}},
         {"Panel_03", 0, {""}},
         {"Panel_03_tips", 0, {""}},
+        {"Panel_Withdraw", 0.9f, {}, Ad::Banner,
+         {{"bound", ShowWithdrawBound}, {"explain", [](zp::Node* skin) {
+              skin->Find("money_tip")->SetActive(false);
+              skin->Find("WithdrawExplain")->SetActive(true);
+          }}}},
+        {"Panel_Progress", 0, {}, Ad::None, {{"rows", ShowProgressRows}}},
     };
     for (const Dialog& dialog : dialogs) {
         const std::string name = dialog.name;
@@ -229,25 +306,47 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
 
         std::shared_ptr<zp::AdOverlay> ads = zp::AdOverlay::Install(*run.Render());
         const ad_detail::ScreenMetrics screen = ad_detail::CurrentScreen("DialogShot");
-        const TopNativeAd::Size size = TopNativeAd::SizeFor(screen.unitsPerPixel);
-        ads->PresentNative("native", TopNativeAd::LayoutFor(size.widthPx, size.heightPx, screen.widthPx, screen.heightPx));
-        run.Runtime().RunFrames(2);
-        const std::optional<zp::PixelRect> ad = ads->NativeFrame("native");
-        ASSERT_TRUE(ad.has_value());
-        EXPECT_NEAR(ad->height, 406, 0.5f) << "812 canvas units";
+        // The highest ad edge on the screen's pixels (origin top-left, y down).
+        float adTop = 0;
+        if (dialog.ad == Ad::Native) {
+            const TopNativeAd::Size size = TopNativeAd::SizeFor(screen.unitsPerPixel);
+            ads->PresentNative("native", TopNativeAd::LayoutFor(size.widthPx, size.heightPx, screen.widthPx, screen.heightPx));
+            run.Runtime().RunFrames(2);
+            const std::optional<zp::PixelRect> ad = ads->NativeFrame("native");
+            ASSERT_TRUE(ad.has_value());
+            EXPECT_NEAR(ad->height, 406, 0.5f) << "812 canvas units";
+            adTop = ad->y;
+        } else {
+            const TopBannerAd::Size size = TopBannerAd::SizeFor(screen.widthPx, screen.unitsPerPixel);
+            adTop = static_cast<float>(screen.heightPx - size.heightPx);
+            if (dialog.ad == Ad::Banner) {
+                ads->PresentBanner("banner", size.widthPx, size.heightPx);
+                run.Runtime().RunFrames(2);
+                const std::optional<zp::PixelRect> banner = ads->BannerRect("banner");
+                ASSERT_TRUE(banner.has_value());
+                EXPECT_NEAR(banner->height, 75, 0.5f) << "150 canvas units";
+                adTop = banner->y;
+            }
+        }
 
         auto shoot = [&](const std::string& file) {
             Walk(skin, [&](zp::Node* n) {
                 if (!n->Name().starts_with("Btn") || !n->ActiveInHierarchy()) return;
                 // The rect's lowest edge in overlay pixels (origin top-left, y down).
                 const zp::Vec2 low = run.Ui().CanvasToScreen({0, RectBox(n).bottom});
-                EXPECT_LE(static_cast<float>(screen.heightPx) - low.y, ad->y + 0.5f) << n->Path();
+                EXPECT_LE(static_cast<float>(screen.heightPx) - low.y, adTop + 0.5f) << n->Path();
             });
             EXPECT_TRUE(run.Render()->SaveScreenshot(Output(file)));
         };
         const std::string stem = "panel_" + name + "_" + std::to_string(height);
         if (dialog.pages.empty()) {
             shoot(stem + ".png");
+            for (const View& view : dialog.views) {
+                SCOPED_TRACE(view.suffix);
+                view.show(skin);
+                run.Runtime().RunFrames(2);
+                shoot(stem + "_" + view.suffix + ".png");
+            }
             if (zp::Node* win = skin->Find("Win")) {
                 win->SetActive(true);
                 skin->Find("Lose")->SetActive(false);

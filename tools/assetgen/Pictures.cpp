@@ -1151,6 +1151,133 @@ void DrawRedBagCard(Image& img) {
     img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 30, b.h * 0.5f - 30}, 26), 3), Hex(0xFFD56A, 0.8f));
 }
 
+// --- the withdraw screens ----------------------------------------------------------------
+// A full page each: a red top with the balance over a light page of white cards. Drawn at
+// the size the skins show them (the page top is stretched vertically on taller screens).
+
+// The page's red top: a deep red gradient with rounded lower corners and a gold seam.
+void DrawWithdrawTop(Image& img) {
+    const Box b = Whole(img);
+    const Sdf band = sdf::RoundBox({b.w * 0.5f, (b.h - 100) * 0.5f}, {b.w * 0.5f + 1, (b.h + 100) * 0.5f - 8}, 64);
+    Shadow(img, band, Rgba{0.45f, 0.05f, 0, 0.3f}, 4, {0, 3});
+    img.Fill(band, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xF4493F)}, {0.6f, Hex(0xE4313B)}, {1, Hex(0xCC1F30)}}));
+    img.Fill(sdf::Intersect(band, [h = b.h](V p) { return p.y - (h - 20); }), Rgba{0, 0, 0, 0.06f});
+    img.Fill(sdf::Outline(sdf::Grow(band, -3), 2), Hex(0xFFD56A, 0.55f));
+}
+
+// A plain white card with a soft shadow; its face is one colour, so round pictures can sit on
+// it with corners of the same white.
+void DrawWithdrawCard(Image& img) {
+    const Box b = Whole(img);
+    const Sdf card = sdf::RoundBox(b.Centre(), {b.w * 0.5f - 8, b.h * 0.5f - 8}, 28);
+    Shadow(img, card, Rgba{0.45f, 0.18f, 0.05f, 0.22f}, 4, {0, 3});
+    img.Fill(card, Rgba{1, 1, 1, 1});
+}
+
+// A progress track, or its fill inset in it (shown as a horizontally filled image, so the
+// fill keeps its shape at every value).
+void DrawWithdrawBar(Image& img, bool fill) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float r = b.h * 0.5f;
+    if (!fill) {
+        const Sdf track = sdf::RoundBox(c, {b.w * 0.5f - 1, r - 1}, r - 1);
+        img.Fill(track, Hex(0xF3DCC8));
+        img.Fill(sdf::Intersect(track, sdf::Outline(sdf::RoundBox(c + V{0, 3}, {b.w * 0.5f - 1, r - 1}, r - 1), 4)),
+                 Rgba{0.45f, 0.2f, 0.05f, 0.16f});
+        return;
+    }
+    const Sdf bar = sdf::RoundBox(c, {b.w * 0.5f - 5, r - 5}, r - 5);
+    img.Fill(bar, paint::Linear({0, 5}, {0, b.h - 5}, {{0, Hex(0xFF8A5C)}, {1, Hex(0xE4313B)}}));
+    Gloss(img, sdf::RoundBox(c + V{0, -r * 0.35f}, {b.w * 0.5f - r, r * 0.25f}, r * 0.25f), 5, c.y, 0.45f);
+}
+
+// The avatar before the player's own picture arrives: a light head-and-shoulders figure in a
+// disc, on the card's white.
+void DrawAvatar(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float r = b.w * 0.5f - 6;
+    img.Fill([](V) { return -1e6f; }, Rgba{1, 1, 1, 1});
+    const Sdf disc = sdf::Circle(c, r);
+    img.Fill(disc, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xFFE3C4)}, {1, Hex(0xFFC89A)}}));
+    const Sdf figure = sdf::Union(sdf::Circle(c + V{0, -r * 0.22f}, r * 0.3f),
+                                  sdf::Ellipse(c + V{0, r * 0.68f}, r * 0.6f, r * 0.46f));
+    img.Fill(sdf::Intersect(figure, disc), Hex(0xFFFFFF, 0.95f));
+}
+
+// Laid over the avatar: the card's white outside a circle and a gold ring round it, so that
+// any square picture under it looks round.
+void DrawAvatarRing(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float r = b.w * 0.5f - 6;
+    img.Fill(sdf::Subtract([](V) { return -1e6f; }, sdf::Circle(c, r)), Rgba{1, 1, 1, 1});
+    img.Fill(sdf::Outline(sdf::Circle(c, r - 1), 5), Hex(0xFFC233));
+    img.Fill(sdf::Outline(sdf::Circle(c, r - 5), 1.5f), Hex(0xFFFFFF, 0.8f));
+}
+
+// A tier of the ladder: a light cream card with a warm edge, room for its amount. The skin
+// tints it for tiers already withdrawn.
+void DrawTierCard(Image& img) {
+    const Box b = Whole(img);
+    const Sdf card = sdf::RoundBox(b.Centre(), {b.w * 0.5f - 4, b.h * 0.5f - 4}, 22);
+    img.Fill(card, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xFFFBF5)}, {1, Hex(0xFFF0E0)}}));
+    img.Fill(sdf::Outline(sdf::Grow(card, -1.5f), 3), Hex(0xF6C9A0));
+}
+
+// The chosen tier, over its card: a red frame and a red corner with a white tick.
+void DrawTierChosen(Image& img) {
+    const Box b = Whole(img);
+    const Sdf card = sdf::RoundBox(b.Centre(), {b.w * 0.5f - 4, b.h * 0.5f - 4}, 22);
+    img.Fill(card, Hex(0xFF5A48, 0.07f));
+    img.Fill(sdf::Outline(sdf::Grow(card, -3), 6), Hex(0xE4313B));
+    const Sdf corner = sdf::Intersect(card, sdf::Polygon({{b.w - 74, b.h}, {b.w, b.h - 56}, {b.w, b.h}}));
+    img.Fill(corner, Hex(0xE4313B));
+    const Sdf tick = sdf::Union(sdf::Segment({b.w - 34, b.h - 20}, {b.w - 25, b.h - 12}, 3),
+                                sdf::Segment({b.w - 25, b.h - 12}, {b.w - 11, b.h - 30}, 3));
+    img.Fill(tick, Rgba{1, 1, 1, 1});
+}
+
+// The WeChat binding button: a WeChat-green pill with two white chat bubbles at its left.
+void DrawWeChatButton(Image& img) {
+    const Box b = Whole(img);
+    DrawPill(img, {2, 2, b.w - 4, b.h - 4}, Hex(0x07C160), (b.h - 4) * 0.5f);
+    const V big{52, b.h * 0.5f - 6}, small{70, b.h * 0.5f + 8};
+    const Sdf back = sdf::Union(sdf::Ellipse(big, 22, 18),
+                                sdf::Polygon({{big.x - 14, big.y + 12}, {big.x - 6, big.y + 15}, {big.x - 18, big.y + 24}}));
+    const Sdf front = sdf::Union(sdf::Ellipse(small, 18, 15),
+                                 sdf::Polygon({{small.x + 10, small.y + 10}, {small.x + 4, small.y + 13}, {small.x + 15, small.y + 21}}));
+    img.Fill(back, Rgba{1, 1, 1, 1});
+    img.Fill(sdf::Grow(front, 3), Hex(0x07C160));
+    img.Fill(front, Rgba{1, 1, 1, 1});
+    for (float dx : {-8.0f, 8.0f}) img.Fill(sdf::Circle(big + V{dx, -3}, 3), Hex(0x07C160));
+    for (float dx : {-6.0f, 6.0f}) img.Fill(sdf::Circle(small + V{dx, -2}, 2.5f), Hex(0x07C160));
+}
+
+// The back arrow of the page's top bar: a white chevron.
+void DrawBackArrow(Image& img) {
+    const Box b = Whole(img);
+    const V tip{b.w * 0.36f, b.h * 0.5f};
+    const Sdf chevron =
+        sdf::Union(sdf::Segment(tip, {b.w * 0.62f, b.h * 0.24f}, 6), sdf::Segment(tip, {b.w * 0.62f, b.h * 0.76f}, 6));
+    Shadow(img, chevron, Rgba{0.3f, 0, 0, 0.3f}, 2, {0, 2});
+    img.Fill(chevron, Rgba{1, 1, 1, 1});
+}
+
+// A gold shield with a tick and 安全保障 under it: the page's promise that the money is safe.
+void DrawSafeBadge(Image& img, Fonts& fonts) {
+    const Box b = Whole(img);
+    const float cx = b.w * 0.5f;
+    const Sdf shield =
+        sdf::Grow(sdf::Polygon({{cx - 26, 12}, {cx, 4}, {cx + 26, 12}, {cx + 24, 40}, {cx, 62}, {cx - 24, 40}}), 4);
+    Glow(img, shield, Hex(0xFFD23F, 0.5f), 5);
+    img.Fill(shield, paint::Linear({0, 4}, {0, 64}, {{0, Hex(0xFFE88A)}, {1, Hex(0xF2B516)}}));
+    const Sdf tick = sdf::Union(sdf::Segment({cx - 11, 32}, {cx - 3, 40}, 3.5f), sdf::Segment({cx - 3, 40}, {cx + 12, 22}, 3.5f));
+    img.Fill(tick, Hex(0xC8182A));
+    DrawText(img, fonts, "安全保障", {cx, 84}, 24, b.w - 8, CaptionStyle(Hex(0xFFF3C4), Hex(0xA8281A, 0.6f), 1.5f));
+}
+
 } // namespace
 
 std::vector<Picture> PictureTable() {
@@ -1347,6 +1474,40 @@ std::vector<Picture> PictureTable() {
     table.push_back({"Sprites/RedBag/opened", 760, 960, {}, "opened red envelope: cream slip, gold-trimmed front pocket",
                  plain(DrawRedBagOpened)});
     table.push_back({"Sprites/RedBag/card", 240, 240, {72, 72, 72, 72}, "red card with a gold trim", plain(DrawRedBagCard)});
+
+    // The withdraw screens.
+    table.push_back({"Sprites/Withdraw/top", 1080, 660, {}, "red page top, rounded lower corners (stretched on taller screens)",
+                 plain(DrawWithdrawTop)});
+    table.push_back({"Sprites/Withdraw/top_bar", 1080, 300, {}, "red top bar of the progress-task page", plain(DrawWithdrawTop)});
+    const std::pair<const char*, std::array<int, 2>> cards[] = {{"card_user", {1000, 190}},
+                                                                {"card_tiers", {1020, 420}},
+                                                                {"card_condition", {1020, 300}},
+                                                                {"card_sheet", {920, 900}}};
+    for (const auto& [name, size] : cards) {
+        table.push_back({std::string("Sprites/Withdraw/") + name, size[0], size[1], {}, "white card with a soft shadow",
+                     plain(DrawWithdrawCard)});
+    }
+    table.push_back({"Sprites/Withdraw/bar_bg", 680, 36, {}, "progress track of the condition",
+                 plain([](Image& img) { DrawWithdrawBar(img, false); })});
+    table.push_back({"Sprites/Withdraw/bar_fill", 680, 36, {}, "progress fill of the condition (drawn filled)",
+                 plain([](Image& img) { DrawWithdrawBar(img, true); })});
+    table.push_back({"Sprites/Withdraw/row_bar_bg", 500, 36, {}, "progress track of a task row",
+                 plain([](Image& img) { DrawWithdrawBar(img, false); })});
+    table.push_back({"Sprites/Withdraw/row_bar_fill", 500, 36, {}, "progress fill of a task row (drawn filled)",
+                 plain([](Image& img) { DrawWithdrawBar(img, true); })});
+    table.push_back({"Sprites/Withdraw/btn_withdraw", 760, 124, {}, "big red pill of the withdraw button",
+                 [](Image& img, Fonts&) { DrawPill(img, {2, 2, 756, 120}, Hex(0xF0483E), 60); }});
+    table.push_back({"Sprites/Withdraw/avatar", 160, 160, {}, "avatar placeholder: light figure in a disc, on white",
+                 plain(DrawAvatar)});
+    table.push_back({"Sprites/Withdraw/avatar_ring", 160, 160, {}, "white with a round hole and a gold ring (over the avatar)",
+                 plain(DrawAvatarRing)});
+    table.push_back({"Sprites/Withdraw/tier", 300, 130, {}, "tier card: light cream, warm edge", plain(DrawTierCard)});
+    table.push_back({"Sprites/Withdraw/tier_on", 300, 130, {}, "chosen tier: red frame, red corner with a tick",
+                 plain(DrawTierChosen)});
+    table.push_back({"Sprites/Withdraw/btn_wechat", 280, 96, {}, "WeChat-green pill with chat bubbles at the left",
+                 plain(DrawWeChatButton)});
+    table.push_back({"Sprites/Withdraw/back", 96, 96, {}, "white back chevron", plain(DrawBackArrow)});
+    table.push_back({"Sprites/Withdraw/safe", 150, 100, {}, "gold shield with a tick over 安全保障", DrawSafeBadge});
     return table;
 }
 
