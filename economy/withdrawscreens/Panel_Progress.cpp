@@ -26,6 +26,7 @@ namespace {
 
 const zp::Color kLocked{0.6f, 0.6f, 0.6f, 1};
 constexpr const char* kSkin = "Panel/Panel_Progress";
+constexpr float kRowGap = 20;
 
 // The row "taskItem" as the skin's template describes it: rows are built from it as the skin
 // itself was, so each is a fresh copy of the template's row.
@@ -80,7 +81,11 @@ void Panel_Progress::Rebuild() {
     zp::Node* content = m_content.Get();
     zp::Node* model = m_template.Get();
     if (!content || !model) return;
-    for (zp::Node* row : content->Children()) GetRuntime().Destroy(row);
+    // The old rows leave the list at once, so the new ones are the only children.
+    for (zp::Node* row : content->Children()) {
+        row->SetParent(nullptr);
+        GetRuntime().Destroy(row);
+    }
     const std::optional<zp::NodeTemplate> rowTemplate = RowTemplate(kSkin);
     if (!rowTemplate) {
         dialogs::ReportMissing(*this, "taskItem");
@@ -88,10 +93,15 @@ void Panel_Progress::Rebuild() {
     }
     (void)model;
     const int level = DataManager::maxlevel();
+    // The rows stack down from the top of the list, a gap between them.
+    float top = 0;
     for (const TaskInfo& task : ProgressRewardManager::getTaskInfoList()) {
         zp::Node* row = zp::Templates::Instantiate(*rowTemplate, content);
         if (!row) continue;
         row->SetActive(true);
+        const float height = row->RectSize().y;
+        row->SetLocalPosition(zp::Vec3(0, -(top + height * 0.5f), 0));
+        top += height + kRowGap;
         SetText(row, "left_money", zp::FormatShortest(task.money) + "元");
         SetText(row, "center_money", zp::FormatShortest(task.money));
         if (auto* bar = ComponentEx::SeachTrs<zp::Image>(row, "jindu_fg")) {
@@ -112,6 +122,7 @@ void Panel_Progress::Rebuild() {
             });
         }
     }
+    content->SetRectSize(zp::Vec2(content->RectSize().x, std::max(0.0f, top - kRowGap)));
 }
 
 void Panel_Progress::OnRowTapped(const TaskInfo& task) {

@@ -326,7 +326,7 @@ TEST_F(HttpWithdrawalTest, ALoginWithNoMoneyMarksANewPlayerAndStoresTheUser) {
     EXPECT_EQ(attribution->CustomerUserId(), "41");
 }
 
-TEST_F(HttpWithdrawalTest, TheHistorySumsAppliedAndPaidAndAMissingListAnswersNobody) {
+TEST_F(HttpWithdrawalTest, TheHistorySumsAppliedAndPaidAndAMissingListIsAnEmptyHistory) {
     backend.AnswerData("en/get/userwithdraw", R"({"GetUserWithdrawResp":[
         {"id":1,"wd_type":1,"withdraw_value":0.3,"status":2},
         {"id":2,"wd_type":1,"withdraw_value":100,"status":1},
@@ -351,7 +351,7 @@ TEST_F(HttpWithdrawalTest, TheHistorySumsAppliedAndPaidAndAMissingListAnswersNob
     backend.AnswerData("en/get/userwithdraw", R"({"user_id":1})");
     client.getCash([&](bool ok) { results.push_back(ok); });
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(results.size(), 1u) << "no list, no callback";
+    EXPECT_EQ(results, (std::vector<bool>{true, true})) << "no list: an empty history, still answered";
     EXPECT_TRUE(WithdrawalData::BigmySuccessAndIn.empty());
     EXPECT_EQ(HttpWithdrawal::HttpOK, 2);
 }
