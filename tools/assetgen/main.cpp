@@ -191,7 +191,16 @@ int Run(const Args& args) {
         e["file"] = file;
         e["width"] = p.width;
         e["height"] = p.height;
-        if (p.slice != std::array<int, 4>{0, 0, 0, 0}) e["slice"] = p.slice;
+        if (p.slice != std::array<int, 4>{0, 0, 0, 0}) {
+            e["slice"] = p.slice;
+            // What the renderer reads beside the picture: the borders as left, bottom, right, top.
+            nlohmann::ordered_json sidecar;
+            sidecar["border"] = {p.slice[0], p.slice[3], p.slice[2], p.slice[1]};
+            const std::string sidecarFile = p.path + ".json";
+            const std::string sidecarText = sidecar.dump() + "\n";
+            WriteFile(args.out / sidecarFile, sidecarText.data(), sidecarText.size());
+            made.insert(sidecarFile);
+        }
         e["look"] = p.look;
         manifest["pictures"].push_back(std::move(e));
         if (!args.sheet.empty()) drawn.emplace_back(&p, std::move(img));
