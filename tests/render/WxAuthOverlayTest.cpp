@@ -243,7 +243,14 @@ TEST_F(WxAuthOverlayTest, AgreeingBringsACodeFromTheIssuerAndCancellingNothing) 
 
     for (const bool agree : {true, false}) {
         auto result = std::async(std::launch::async, [&] { return wechat.Authorize(); });
-        ASSERT_TRUE(rt->RunUntil([&] { return page->Showing(); }, 300)) << "the page comes up";
+        // The question comes from another thread: frames run until it is there (a few
+        // seconds of real time at most).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!page->Showing() && std::chrono::steady_clock::now() < deadline) {
+            rt->RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(page->Showing()) << "the page comes up";
         ASSERT_EQ(page->ShowingRequest()->appName, "合成数字球");
         Tap(agree ? page->AgreeButton()->Centre() : page->CancelButton()->Centre());
         ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
