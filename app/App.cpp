@@ -145,6 +145,7 @@ int RunGame(const CommandLine& options, std::ostream& err) {
     go.seed = options.seed;
     go.autoplay = options.autoplay;
     go.backend = options.backend;
+    go.wechat = options.wechatRefuses ? WeChatAnswer::Refuse : WeChatAnswer::Approve;
     // A watched video runs as long as a real one; nobody watches a headless run.
     go.videoSeconds = options.headless ? 3.0 : 15.0;
     Game game(go, err);

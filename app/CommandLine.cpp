@@ -58,7 +58,7 @@ ParsedOptions ParseCommandLine(const std::vector<std::string_view>& args) {
         }
         const bool textOption = name == "--scene" || name == "--script" || name == "--screenshot" ||
                                 name == "--data-dir" || name == "--config" || name == "--report" ||
-                                name == "--backend";
+                                name == "--backend" || name == "--wechat";
         if (name != "--frames" && name != "--seed" && name != "--balls" && !textOption) {
             return fail("unknown option '" + std::string(arg) + "'");
         }
@@ -95,6 +95,11 @@ ParsedOptions ParseCommandLine(const std::vector<std::string_view>& args) {
                                 std::string(value) + "'");
                 }
                 o.backend = std::string(value);
+            } else if (name == "--wechat") {
+                if (value != "approve" && value != "refuse") {
+                    return fail("option '--wechat' is 'approve' or 'refuse', not '" + std::string(value) + "'");
+                }
+                o.wechatRefuses = value == "refuse";
             } else {
                 o.report = std::string(value);
             }
@@ -145,6 +150,8 @@ std::string CommandLineUsage() {
            "  --backend WHERE    embedded (default: a local backend inside the game, kept in\n"
            "                     the data folder) or the address of one, for example\n"
            "                     http://127.0.0.1:8600/ for a running zephyra-backend\n"
+           "  --wechat ANSWER    approve (default) or refuse: how WeChat's authorisation is\n"
+           "                     answered in headless runs and for the bot (a window asks you)\n"
            "  --accept-consent   answer the first-launch consent with Yes (headless runs and\n"
            "                     the bot always do)\n"
            "  --autoplay         a bot plays: it drops balls where merges are likely and\n"

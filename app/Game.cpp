@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "app/NativeMessages.h"
 #include "app/PlayerNotices.h"
 
 #include "backend/BuildConfig.h"
@@ -25,9 +26,11 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/render/AdOverlay.h"
+#include "platform/render/WxAuthOverlay.h"
 #include "platform/sdk/AdMediationLocal.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/AttributionService.h"
+#include "platform/sdk/DesktopWeChat.h"
 #include "platform/sdk/NativeBridge.h"
 #include "platform/sdk/NetworkMonitor.h"
 #include "platform/net/HttpSystem.h"
@@ -74,6 +77,21 @@ private:
     std::shared_ptr<sdk::LocalAdMediation> m_ads;
 };
 
+// A run that asks nobody waits at the start of each frame for the native layer's callbacks
+// of the frame before (an authorisation and its code request), so that they reach the game
+// on the same frame in every run of one seed.
+class NativeSettle final : public RuntimeSystem {
+public:
+    explicit NativeSettle(std::shared_ptr<sdk::DesktopNativeBridge> native) : m_native(std::move(native)) {}
+    void OnInput(Runtime&) override { m_native->Flush(); }
+
+private:
+    std::shared_ptr<sdk::DesktopNativeBridge> m_native;
+};
+
+// The game's name on the WeChat authorisation page.
+constexpr const char* kAppDisplayName = "合成数字球";
+
 } // namespace
 
 Game::Game(const GameOptions& options, std::ostream& err) : m_previousUmask(::umask(077)) {
@@ -117,7 +135,14 @@ Game::Game(const GameOptions& options, std::ostream& err) : m_previousUmask(::um
         });
         m_ads->SetPresenter(std::move(overlay));
     }
+    // The player answers WeChat's question in a window; the bot and headless runs by setting.
+    // Above the ads: a phone shows WeChat's page over the game's own views.
+    if (!options.headless && !options.autoplay) {
+        m_weChatOverlay = WxAuthOverlay::Install(*m_renderer);
+        m_weChat->SetPresenter(m_weChatOverlay);
+    }
     m_runtime->AddSystem(std::make_unique<AdPump>(m_ads));
+    if (ro.fixedStep && !m_weChatOverlay) m_runtime->AddSystem(std::make_unique<NativeSettle>(m_native));
     // A deterministic run against the embedded backend takes each answer on the frame after
     // its request, so that two runs with one seed play alike.
     net::HttpClientOptions http;
@@ -135,6 +160,8 @@ Game::Game(const GameOptions& options, std::ostream& err) : m_previousUmask(::um
         return;
     }
     m_stats = m_runtime->CreateNode("RunStats")->AddComponent<RunStats>();
+    m_messages = std::make_shared<NativeMessages>(*m_runtime);
+    m_native->SetReceiver(m_messages->Receiver());
     if (options.autoplay) {
         auto player = std::make_unique<AutoPlayer>(options.seed);
         m_bot = player.get();
@@ -157,6 +184,11 @@ Game::~Game() {
     // What the last frame changed is written while the board can still say what is on it,
     // and again after the teardown for what that stored; the next game reads the files anew.
     if (m_runtime) DataManager::flush(true);
+    // The native layer's calls stop reaching the game before it goes, and a WeChat question
+    // still open is answered (no) so that the bridge's thread can end.
+    if (m_messages) m_messages->Close();
+    if (m_native) m_native->SetReceiver(nullptr);
+    if (m_weChat) m_weChat->Shutdown();
     // The runtime goes first: its components may still report to the services.
     m_runtime.reset();
     DataManager::flush(true);
@@ -184,7 +216,7 @@ const std::vector<std::string>& Game::OwnFilePrefixes() {
     // every damaged copy of them.
     static const std::vector<std::string> prefixes = {
         "prefs.db", "Config.txt", ".Config.txt.", "config.json", ".config.json.", "backend", "analytics",
-        "attribution", zp::FolderLock::kFileName,
+        "attribution", "wechat", zp::FolderLock::kFileName,
     };
     return prefixes;
 }
@@ -249,6 +281,17 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
     native.values["is_channel"] = settings.Text(BuildConfig::Key::IsChannel);
     native.values["Code"] = settings.Text(BuildConfig::Key::VersionCode);
     native.values["imei"] = settings.Text(BuildConfig::Key::Imei);
+    sdk::DesktopWeChat::Options weChat;
+    weChat.apiUrl = settings.Text(BuildConfig::Key::WxApiUrl);
+    weChat.appId = settings.Text(BuildConfig::Key::WxAppId);
+    weChat.userFile = m_dataFolder / sdk::DesktopWeChat::kUserFileName;
+    weChat.request = {kAppDisplayName, settings.Text(BuildConfig::Key::ProductName)};
+    weChat.unattended =
+        options.wechat == WeChatAnswer::Refuse ? sdk::DesktopWeChat::Decision::Refuse : sdk::DesktopWeChat::Decision::Approve;
+    weChat.caBundlePath = settings.Text(BuildConfig::Key::CaBundle);
+    m_weChat = std::make_shared<sdk::DesktopWeChat>(weChat);
+    // On the desktop WeChat is always there: the stand-in is its app.
+    native.wxAuthorize = [wechat = m_weChat] { return wechat->Authorize(); };
     m_native = std::make_shared<sdk::DesktopNativeBridge>(native);
     sdk::NativeBridge::SetCurrent(m_native);
 
@@ -391,6 +434,7 @@ void Game::RunFrames(int frames) {
 }
 
 void Game::Quit() {
+    if (m_messages) m_messages->Close();
     if (Main* main = Main::Instance()) main->OnApplicationQuit();
     DataManager::flush(true);
 }

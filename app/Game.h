@@ -28,12 +28,19 @@ class AttributionService;
 class LocalAdMediation;
 class NativeBridge;
 class DesktopNativeBridge;
+class DesktopWeChat;
 } // namespace sdk
+class WxAuthOverlay;
 } // namespace zp
 
 namespace zephyra {
 
 class PlayerNotices;
+class NativeMessages;
+
+// How the desktop's WeChat answers the game's authorisation when nobody is asked (headless
+// runs and the bot); a window asks the player.
+enum class WeChatAnswer { Approve, Refuse };
 
 struct GameOptions {
     // The persistent data folder; empty: the user's default one, or a fresh temporary folder
@@ -53,6 +60,7 @@ struct GameOptions {
     std::string backend = "embedded";
     // Extra resource folders searched after the packaged ones (test fixtures).
     std::vector<std::filesystem::path> extraResourceRoots;
+    WeChatAnswer wechat = WeChatAnswer::Approve;
 };
 
 
@@ -86,6 +94,12 @@ public:
     CountingAnalytics& Analytics() { return *m_analytics; }
     zp::sdk::DesktopNativeBridge& Native() { return *m_native; }
     std::shared_ptr<zp::sdk::DesktopNativeBridge> NativeShared() const { return m_native; }
+    // The desktop's WeChat app behind the bridge's "loginWx".
+    zp::sdk::DesktopWeChat& WeChat() { return *m_weChat; }
+    // Its authorisation page in the window; null headless and for the bot.
+    zp::WxAuthOverlay* WeChatOverlay() const { return m_weChatOverlay.get(); }
+    // Where the native layer's calls back into the game go.
+    NativeMessages& Messages() { return *m_messages; }
     // The ad-mediation stand-in: deterministic, driven by the frame loop, decided by its
     // controller when headless; shown in overlays of the window otherwise.
     zp::sdk::LocalAdMediation& Ads() { return *m_ads; }
@@ -103,7 +117,7 @@ public:
     const std::string& BackendUrl() const { return m_backendUrl; }
     void RunFrames(int frames);
     // What the app does when it quits: the board is saved unless the account's data was
-    // just removed.
+    // just removed; calls of the native layer that come later are dropped.
     void Quit();
 
     // The --report summary.
@@ -139,6 +153,9 @@ private:
     std::shared_ptr<CountingAnalytics> m_analytics;
     std::shared_ptr<zp::sdk::AttributionService> m_attribution;
     std::shared_ptr<zp::sdk::DesktopNativeBridge> m_native;
+    std::shared_ptr<zp::sdk::DesktopWeChat> m_weChat;
+    std::shared_ptr<zp::WxAuthOverlay> m_weChatOverlay;
+    std::shared_ptr<NativeMessages> m_messages;
     std::shared_ptr<zp::sdk::LocalAdMediation> m_ads;
     std::unique_ptr<zp::devserver::BackendServer> m_backend;
     std::string m_backendUrl;
