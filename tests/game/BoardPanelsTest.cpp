@@ -63,9 +63,10 @@ TEST_F(BoardPanelsTest, EachFeatureButtonSendsItsOwnEventOnce) {
     struct Case {
         const char* button;
         const char* event;
+        int screenEvents = 0;  // those of the screen it opens ("withdraw_page_show")
     };
     const Case cases[] = {
-        {"Btn_WithDraw", "home_money_cash_click"},  {"Btn_Phone", "phone_click_home"},
+        {"Btn_WithDraw", "home_money_cash_click", 1},  {"Btn_Phone", "phone_click_home"},
         {"Btn_Egg", "home_egg_game"},               {"Btn_Rain", "home_rain_game"},
         {"Btn_Newbie", "home_daytask_game_click"},  {"Btn_FlyCart", "taobao__icon_home_click"},
         {"Btn_universal", "universal_ball_click"},  {"Btn_gravity", "gravity_ball_click"},
@@ -78,7 +79,7 @@ TEST_F(BoardPanelsTest, EachFeatureButtonSendsItsOwnEventOnce) {
         const int all = game->Analytics().Events();
         Board()->OnClick(button);
         EXPECT_EQ(game->Analytics().EventsNamed(c.event), before + 1) << "the button's own event, once";
-        EXPECT_EQ(game->Analytics().Events(), all + 1) << "and no other event";
+        EXPECT_EQ(game->Analytics().Events(), all + 1 + c.screenEvents) << "and no other event";
     }
 }
 
@@ -87,7 +88,7 @@ TEST_F(BoardPanelsTest, ButtonsWhoseScreenIsNotInTheBuildAreHeardAndOpenNothing)
     // report counts it and a test can see it), says in the log that it has no such panel, and
     // nothing opens.
     const std::vector<std::pair<const char*, PanelName>> buttons = {
-        {"Btn_WithDraw", PanelName::Panel_Withdraw}, {"Btn_Phone", PanelName::Panel_Phone},
+        {"Btn_Phone", PanelName::Panel_Phone},
         {"Btn_Egg", PanelName::Panel_Egg},           {"Btn_Rain", PanelName::Panel_Red},
         {"Btn_Newbie", PanelName::Panel_NewbieWithdraw}, {"Btn_Sign", PanelName::Panel_SignIn},
         {"Btn_Setting", PanelName::Panel_GameSite},  {"Btn_FlyCart", PanelName::Panel_SkyCart},
