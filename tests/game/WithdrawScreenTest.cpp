@@ -5,6 +5,7 @@
 #include "tests/game/GameFixture.h"
 
 #include "backend/HttpWithdrawal.h"
+#include "device/AndroidSend.h"
 #include "devserver/BackendServer.h"
 #include "economy/ProgressRewardManager.h"
 #include "economy/WithdrawalData.h"
@@ -92,6 +93,12 @@ protected:
         GameTest::TearDown();
     }
     int Events(const char* name) { return game->Analytics().EventsNamed(name); }
+    // Binds WeChat as the screens start it: the desktop's WeChat approves, the code becomes
+    // a token and the backend login of type 1 binds the account.
+    bool BindWeChat() {
+        AndroidSend::WxLogin(nullptr);
+        return RunUntil([] { return WithdrawalData::openId && !WithdrawalData::openId->empty(); }, 5);
+    }
 };
 
 TEST_F(WithdrawScreenTest, BindWeChatThenWithdrawTheSmallTierUntilItIsPaid) {
@@ -225,22 +232,41 @@ TEST_F(WithdrawScreenTest, TheLadderShowsTheNextTierAndItsCondition) {
 }
 
 TEST_F(WithdrawScreenTest, TheProgressScreenListsEachTaskOnce) {
+    // Three tasks: one finished, one ready, one short of its progress.
+    ProgressTaskInfo record;
+    record.date = "20261226";
+    for (int i = 0; i < 3; ++i) {
+        TaskInfo task;
+        task.task = i + 1;
+        task.money = 0.5 * (i + 1);
+        task.Unlocking = 4 + i;
+        task.progress = i == 2 ? 45.0f : 100.0f;
+        task.isFinish = i == 0;
+        record.tixiandang.push_back(task);
+    }
+    ProgressRewardManager::tixiandang = record;
     PanelMgr::GetInstance()->ShowPanel<PanelName::Panel_Progress>();
     RunSeconds(0.7f);
     PanelBase* screen = Shown(PanelName::Panel_Progress);
     ASSERT_NE(screen, nullptr);
     zp::Node* content = Part(screen, "tasksContent");
     ASSERT_NE(content, nullptr);
-    const std::size_t tasks = ProgressRewardManager::getTaskInfoList().size();
-    EXPECT_EQ(static_cast<std::size_t>(content->ChildCount()), tasks);
-    if (tasks > 0) {
-        EXPECT_EQ(TextOf(screen, "left_money").empty(), false);
-        // A task short of its progress says so.
-        zp::Node* go = content->Child(0)->Find("goToClick");
-        ASSERT_NE(go, nullptr);
-        Tap(go);
-        EXPECT_NE(Tip(screen), "");
-    }
+    ASSERT_EQ(content->ChildCount(), 3) << "one row per task";
+    EXPECT_EQ(TextOf(screen, "left_money"), "0.5元");
+    // The finished one says so; the one short of its progress says why.
+    Tap(content->Child(0)->Find("goToClick"));
+    EXPECT_EQ(Tip(screen), "已经提过了");
+    RunSeconds(2.1f);
+    Tap(content->Child(2)->Find("goToClick"));
+    EXPECT_EQ(Tip(screen), DataManager::maxlevel() < 6 ? "还未达到解锁等级" : "进度没完成");
+    RunSeconds(2.1f);
+    // The ready one is withdrawn (WeChat bound) and marked done; the list is built afresh.
+    ASSERT_TRUE(BindWeChat());
+    Tap(content->Child(1)->Find("goToClick"));
+    ASSERT_TRUE(RunUntil([&] { return !Tip(screen).empty(); }, 5));
+    EXPECT_EQ(Tip(screen), WithdrawalBase::kSucceeded);
+    EXPECT_TRUE(ProgressRewardManager::getTaskInfoList()[1].isFinish);
+    EXPECT_EQ(content->ChildCount(), 3) << "each task once, after the rebuild too";
     TapPart(screen, "Btn_Close");
     RunSeconds(0.7f);
     EXPECT_EQ(Shown(PanelName::Panel_Progress), nullptr);
