@@ -153,6 +153,12 @@ public:
     // Records the date ("yyyyMMdd") once; the number of distinct dates afterwards.
     std::optional<int> AddActiveDay(std::int64_t userId, const std::string& date);
     std::optional<int> ActiveDays(std::int64_t userId);
+    // Adds `count` active days to the user: the latest dates before `today` ("yyyyMMdd")
+    // that are not recorded yet, so that today's own activity still counts. The number of
+    // days afterwards; NoSuchUser when there is no user with that id. `count` within 1 and
+    // kMaxGrantedDays.
+    static constexpr int kMaxGrantedDays = 3650;
+    std::optional<int> GrantActiveDays(std::int64_t userId, int count, const std::string& today, StoreStatus* status);
 
     // Upserts every pair in one transaction. Refused when the user would end up with more
     // than `maxKeys` keys.

@@ -1,8 +1,35 @@
 // Money and days: withdrawals (stored, listed, paid when due) and the days a user was active.
 #include "devserver/StorageInternal.h"
 
+#include <chrono>
+#include <cstdio>
+
 namespace zp::devserver {
+
+using detail::SetStatus;
+
 namespace {
+
+// "yyyyMMdd" and back; nothing for a text that is not a real date.
+std::optional<std::chrono::sys_days> ParseDay(const std::string& text) {
+    if (text.size() != 8) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    const std::chrono::year_month_day day{std::chrono::year(std::stoi(text.substr(0, 4))),
+                                          std::chrono::month(static_cast<unsigned>(std::stoi(text.substr(4, 2)))),
+                                          std::chrono::day(static_cast<unsigned>(std::stoi(text.substr(6, 2))))};
+    if (!day.ok()) return std::nullopt;
+    return std::chrono::sys_days(day);
+}
+
+std::string DayText(std::chrono::sys_days days) {
+    const std::chrono::year_month_day day{days};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()));
+    return text;
+}
 
 WithdrawalRecord ReadWithdrawal(const SqlStatement& row) {
     WithdrawalRecord record;
@@ -181,6 +208,48 @@ std::optional<int> Storage::AddActiveDay(std::int64_t userId, const std::string&
         return std::nullopt;
     }
     return CountDays(*m_db, userId);
+}
+
+std::optional<int> Storage::GrantActiveDays(std::int64_t userId, int count, const std::string& today,
+                                            StoreStatus* status) {
+    SetStatus(status, StoreStatus::Failed);
+    std::optional<std::chrono::sys_days> day = ParseDay(today);
+    if (!day || count < 1 || count > kMaxGrantedDays) {
+        Fail("granting active days", "the day '" + today + "' or the count " + std::to_string(count) + " is not usable");
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_mutex);
+    SqlTransaction tx(*m_db);
+    if (!tx.Active()) {
+        Fail("granting active days", tx.Error());
+        return std::nullopt;
+    }
+    std::optional<UserRecord> user = LoadUser(*m_db, userId);
+    if (!user) return std::nullopt;
+    if (user->id == 0) {
+        SetStatus(status, StoreStatus::NoSuchUser);
+        return std::nullopt;
+    }
+    // Every step back either adds a day or passes one recorded already, so this ends after
+    // at most `count` plus the recorded days.
+    for (int added = 0; added < count;) {
+        *day -= std::chrono::days(1);
+        SqlStatement insert = m_db->Prepare("INSERT OR IGNORE INTO active_days (user_id, day) VALUES (?1, ?2)");
+        insert.Bind(1, userId).Bind(2, DayText(*day));
+        if (!insert.Run()) {
+            Fail("granting active days", insert.Error());
+            return std::nullopt;
+        }
+        added += m_db->Changes();
+    }
+    std::optional<int> days = CountDays(*m_db, userId);
+    if (!days) return std::nullopt;
+    if (!tx.Commit()) {
+        Fail("granting active days", tx.Error());
+        return std::nullopt;
+    }
+    SetStatus(status, StoreStatus::Ok);
+    return days;
 }
 
 std::optional<int> Storage::ActiveDays(std::int64_t userId) {

@@ -1,6 +1,7 @@
 // zephyra-backend: the game's local backend as a program of its own, and the one-shot
-// payout commands on its database.
+// commands on its database (payouts, active days).
 #include "devserver/BackendServer.h"
+#include "devserver/BackendService.h"
 #include "devserver/CommandLine.h"
 #include "devserver/Storage.h"
 
@@ -42,6 +43,26 @@ int RunPayout(const CommandLine& line) {
     return 0;
 }
 
+// The days go before the backend's today, the server's local date as the activity path
+// counts it, so that a day the player is active still adds one.
+int RunGrantDays(const CommandLine& line) {
+    std::string error;
+    std::unique_ptr<Storage> storage = Storage::Open(line.options.databaseFile, &error);
+    if (!storage) {
+        std::cerr << "zephyra-backend: " << error << "\n";
+        return 1;
+    }
+    StoreStatus status = StoreStatus::Failed;
+    std::optional<int> days = storage->GrantActiveDays(*line.userId, *line.grantDays, LocalDate(NowSeconds()), &status);
+    if (!days) {
+        if (status == StoreStatus::NoSuchUser) std::cerr << "zephyra-backend: no user " << *line.userId << "\n";
+        else std::cerr << "zephyra-backend: the active days could not be stored (see the log above)\n";
+        return 1;
+    }
+    std::cout << "user " << *line.userId << " has " << *days << " active day" << (*days == 1 ? "" : "s") << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +78,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line->payId || line->payDue) return RunPayout(*line);
+    if (line->grantDays) return RunGrantDays(*line);
 
     std::optional<BackendOptions> options = ResolveOptions(
         *line,

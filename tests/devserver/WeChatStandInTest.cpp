@@ -1,7 +1,7 @@
 // The WeChat stand-in as a desktop player meets it: a code issued for a user of the
 // configured app, exchanged once for a token, the user's info with an avatar this backend
 // draws, and the WeChat login that binds the device's guest account with that name and
-// picture.
+// picture. Also the active days a person grants an account from the command line.
 #include "tests/devserver/BackendTestSupport.h"
 
 #include "devserver/BackendService.h"
@@ -325,6 +325,40 @@ TEST_F(WeChatStandInTest, ADatabaseOfTheFormerSchemaGainsTheCodesAndKeepsItsUser
     SqlStatement version = db->Prepare("PRAGMA user_version");
     ASSERT_EQ(version.Step(), SqlStatement::StepResult::Row);
     EXPECT_EQ(version.Int(0), 2);
+}
+
+TEST(GrantActiveDaysTest, AddsTheLatestUncountedDaysBeforeToday) {
+    auto storage = zp::devserver::Storage::Open({}, nullptr);
+    ASSERT_TRUE(storage);
+    zp::devserver::LoginProfile profile{"device-a", "cn", "", "19"};
+    const auto login = storage->GuestLogin(18, profile, 1000);
+    ASSERT_TRUE(login);
+    const std::int64_t id = login->user.id;
+    ASSERT_EQ(storage->AddActiveDay(id, "20260301"), 1);  // today, already active
+    ASSERT_EQ(storage->AddActiveDay(id, "20260228"), 2);  // yesterday
+
+    StoreStatus status = StoreStatus::Failed;
+    // Passes yesterday, counted already, and crosses the month.
+    EXPECT_EQ(storage->GrantActiveDays(id, 2, "20260301", &status), 4);
+    EXPECT_EQ(status, StoreStatus::Ok);
+    EXPECT_EQ(storage->AddActiveDay(id, "20260227"), 4) << "granted";
+    EXPECT_EQ(storage->AddActiveDay(id, "20260226"), 4) << "granted";
+    EXPECT_EQ(storage->AddActiveDay(id, "20260225"), 5) << "not granted";
+    // A leap day on the way back, and a year boundary.
+    EXPECT_EQ(storage->GrantActiveDays(id, 3, "20240302", &status), 8);
+    EXPECT_EQ(storage->AddActiveDay(id, "20240229"), 8);
+    EXPECT_EQ(storage->GrantActiveDays(id, 1, "20250101", &status), 9);
+    EXPECT_EQ(storage->AddActiveDay(id, "20241231"), 9);
+
+    EXPECT_FALSE(storage->GrantActiveDays(id + 1, 1, "20260301", &status));
+    EXPECT_EQ(status, StoreStatus::NoSuchUser);
+    zp::LogCapture quiet;
+    for (const auto& [count, today] : std::vector<std::pair<int, std::string>>{
+             {0, "20260301"}, {3651, "20260301"}, {1, "20260230"}, {1, "2026031"}, {1, "2026-3-1"}}) {
+        EXPECT_FALSE(storage->GrantActiveDays(id, count, today, &status)) << count << " " << today;
+        EXPECT_EQ(status, StoreStatus::Failed);
+    }
+    EXPECT_EQ(storage->ActiveDays(id), 9) << "the refused grants changed nothing";
 }
 
 } // namespace
