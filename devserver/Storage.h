@@ -1,6 +1,6 @@
 // The backend's SQLite storage: users, withdrawals, active days, the per-user key-value
-// store and the authorisation codes and access tokens of the WeChat stand-in. Every call is safe from any thread;
-// every value reaches SQLite as a bound parameter.
+// store and the authorisation codes and access tokens of the WeChat stand-in. Every call is
+// safe from any thread; every value reaches SQLite as a bound parameter.
 //
 // One connection writes, under a lock, in short transactions; reads go through a small pool
 // of reading connections (WAL lets them run beside the writer), so that requests that only
@@ -174,7 +174,9 @@ public:
 
     // Authorisation codes of the WeChat stand-in, kept as digests only: each names the
     // WeChat app it was issued for and the openid it stands for. Saving one drops those
-    // expired.
+    // expired. They live here rather than in memory, as the tokens do, so that a code is
+    // taken once even by two backends on one file, and one issued just before the embedded
+    // backend restarts with the game still works.
     bool SaveCode(const std::string& codeDigest, const std::string& wxAppId, const std::string& openid,
                   std::int64_t expiresAt, std::int64_t now);
     // Uses the code once: the first call in time for the same WeChat app accepts it (and

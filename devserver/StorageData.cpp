@@ -164,7 +164,8 @@ CodeUse Storage::UseCode(const std::string& codeDigest, const std::string& wxApp
         Fail("using a code", tx.Error());
         return CodeUse::Failed;
     }
-    SqlStatement select = m_db->Prepare("SELECT wx_app_id, openid, expires_at, used FROM oauth_codes WHERE code_digest = ?1");
+    SqlStatement select =
+        m_db->Prepare("SELECT wx_app_id, openid, expires_at, used FROM oauth_codes WHERE code_digest = ?1");
     select.Bind(1, codeDigest);
     const auto step = select.Step();
     if (step == SqlStatement::StepResult::Error) {

@@ -198,7 +198,8 @@ Opening OpenDatabase(const std::filesystem::path& file) {
                                  SqlText("SELECT user_id, day FROM active_days LIMIT 0"),
                                  SqlText("SELECT user_id, data_k, data_v FROM user_data LIMIT 0"),
                                  SqlText("SELECT token_digest, openid, expires_at FROM oauth_tokens LIMIT 0"),
-                                 SqlText("SELECT code_digest, wx_app_id, openid, expires_at, used FROM oauth_codes LIMIT 0")}) {
+                                 SqlText("SELECT code_digest, wx_app_id, openid, expires_at, used"
+                                         " FROM oauth_codes LIMIT 0")}) {
         SqlStatement probe = db.Prepare(layout);
         if (!probe.Valid() && probe.Error().find("no such table") == std::string::npos) {
             return fail(where + " holds tables not laid out as the backend's: " + probe.Error(), true);

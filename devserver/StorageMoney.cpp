@@ -215,7 +215,8 @@ std::optional<int> Storage::GrantActiveDays(std::int64_t userId, int count, cons
     SetStatus(status, StoreStatus::Failed);
     std::optional<std::chrono::sys_days> day = ParseDay(today);
     if (!day || count < 1 || count > kMaxGrantedDays) {
-        Fail("granting active days", "the day '" + today + "' or the count " + std::to_string(count) + " is not usable");
+        Fail("granting active days",
+             "the day '" + today + "' or the count " + std::to_string(count) + " is not usable");
         return std::nullopt;
     }
     std::lock_guard lock(m_mutex);

@@ -183,7 +183,9 @@ TEST_F(WeChatStandInTest, TheIssuingPathRefusesAnotherAppAndAMissingOrOverlongUs
     }
     EXPECT_TRUE(Authorize(app, std::string(128, 'k')).contains("code")) << "128 bytes are allowed";
     EXPECT_TRUE(Authorize(app, "%E5%BE%AE%E4%BF%A1 user").contains("code")) << "any text, escaped";
-    EXPECT_EQ(Client().Http().Post("/sns/desktop/authorize?appid=" + app + "&user=alice", "", "text/plain")->status, 405);
+    auto post = Client().Http().Post("/sns/desktop/authorize?appid=" + app + "&user=alice", "", "text/plain");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 405);
 
     // An unconfigured stand-in issues nothing.
     StopServer();
