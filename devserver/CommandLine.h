@@ -23,6 +23,7 @@ struct CommandLine {
     std::optional<std::int64_t> payId;  // --pay ID
     bool payDue = false;                // --pay-due
     std::optional<int> grantDays;       // --grant-active-days N
+    std::optional<int> advanceDays;     // --advance-days N
     std::optional<std::int64_t> userId; // --user ID
 };
 

@@ -159,6 +159,14 @@ public:
     // kMaxGrantedDays.
     static constexpr int kMaxGrantedDays = 3650;
     std::optional<int> GrantActiveDays(std::int64_t userId, int count, const std::string& today, StoreStatus* status);
+    // The backend's today for the calendar's `calendarDay` ("yyyyMMdd"): that day moved
+    // forward by the days AdvanceDays has added, the same for every user of the file. The
+    // activity path counts on this date.
+    std::optional<std::string> Today(const std::string& calendarDay);
+    // Moves the backend's today `days` forward (1 to kMaxGrantedDays, at most
+    // kMaxDayOffset in all); the days it is ahead of the calendar afterwards.
+    static constexpr int kMaxDayOffset = 36500;
+    std::optional<int> AdvanceDays(int days);
 
     // Upserts every pair in one transaction. Refused when the user would end up with more
     // than `maxKeys` keys.

@@ -12,7 +12,7 @@
 namespace zp::devserver {
 namespace {
 
-// 2: the WeChat stand-in's authorisation codes. Every table is made when it is missing, so
+// 2: the WeChat stand-in's authorisation codes and the backend's day offset. Every table is made when it is missing, so
 // a file of an older schema gains the new ones on opening and keeps what it holds.
 constexpr int kSchemaVersion = 2;
 
@@ -68,6 +68,9 @@ constexpr SqlText kSchema =
     "  openid TEXT NOT NULL,"
     "  expires_at INTEGER NOT NULL,"
     "  used INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS backend_clock ("
+    "  id INTEGER PRIMARY KEY CHECK (id = 1),"
+    "  day_offset INTEGER NOT NULL);"
     "PRAGMA user_version = 2;";
 
 // Reading connections kept per database file; more requests than this wait for one.
@@ -199,7 +202,8 @@ Opening OpenDatabase(const std::filesystem::path& file) {
                                  SqlText("SELECT user_id, data_k, data_v FROM user_data LIMIT 0"),
                                  SqlText("SELECT token_digest, openid, expires_at FROM oauth_tokens LIMIT 0"),
                                  SqlText("SELECT code_digest, wx_app_id, openid, expires_at, used"
-                                         " FROM oauth_codes LIMIT 0")}) {
+                                         " FROM oauth_codes LIMIT 0"),
+                                 SqlText("SELECT id, day_offset FROM backend_clock LIMIT 0")}) {
         SqlStatement probe = db.Prepare(layout);
         if (!probe.Valid() && probe.Error().find("no such table") == std::string::npos) {
             return fail(where + " holds tables not laid out as the backend's: " + probe.Error(), true);

@@ -253,6 +253,61 @@ std::optional<int> Storage::GrantActiveDays(std::int64_t userId, int count, cons
     return days;
 }
 
+std::optional<std::string> Storage::Today(const std::string& calendarDay) {
+    std::optional<std::chrono::sys_days> day = ParseDay(calendarDay);
+    if (!day) {
+        Fail("reading the backend's day", "'" + calendarDay + "' is not a date");
+        return std::nullopt;
+    }
+    Reader reader(*this);
+    SqlStatement select = reader.Db().Prepare("SELECT day_offset FROM backend_clock WHERE id = 1");
+    const auto step = select.Step();
+    if (step == SqlStatement::StepResult::Error) {
+        Fail("reading the backend's day", select.Error());
+        return std::nullopt;
+    }
+    // Counted on the calendar rather than in seconds, so that a change of summer time
+    // cannot make two moved days one.
+    if (step == SqlStatement::StepResult::Row) *day += std::chrono::days(select.Int(0));
+    return DayText(*day);
+}
+
+std::optional<int> Storage::AdvanceDays(int days) {
+    if (days < 1 || days > kMaxGrantedDays) {
+        Fail("moving the backend's day", "cannot move it by " + std::to_string(days) + " days");
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_mutex);
+    SqlTransaction tx(*m_db);
+    if (!tx.Active()) {
+        Fail("moving the backend's day", tx.Error());
+        return std::nullopt;
+    }
+    SqlStatement upsert = m_db->Prepare(
+        "INSERT INTO backend_clock (id, day_offset) VALUES (1, ?1)"
+        " ON CONFLICT (id) DO UPDATE SET day_offset = day_offset + excluded.day_offset");
+    upsert.Bind(1, days);
+    SqlStatement select = m_db->Prepare("SELECT day_offset FROM backend_clock WHERE id = 1");
+    if (!upsert.Run()) {
+        Fail("moving the backend's day", upsert.Error());
+        return std::nullopt;
+    }
+    if (select.Step() != SqlStatement::StepResult::Row) {
+        Fail("moving the backend's day", select.Error());
+        return std::nullopt;
+    }
+    const std::int64_t offset = select.Int(0);
+    if (offset > kMaxDayOffset) {
+        Fail("moving the backend's day", "it would be more than " + std::to_string(kMaxDayOffset) + " days ahead");
+        return std::nullopt;  // rolled back
+    }
+    if (!tx.Commit()) {
+        Fail("moving the backend's day", tx.Error());
+        return std::nullopt;
+    }
+    return static_cast<int>(offset);
+}
+
 std::optional<int> Storage::ActiveDays(std::int64_t userId) {
     Reader reader(*this);
     return CountDays(reader.Db(), userId);

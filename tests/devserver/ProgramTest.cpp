@@ -1,6 +1,6 @@
 // The zephyra-backend program itself: it says where it listens, serves, stops cleanly on
-// SIGTERM, refuses a bad command line with status 2, and pays withdrawals and grants active
-// days as one-shots.
+// SIGTERM, refuses a bad command line with status 2, and pays withdrawals, grants active
+// days and moves the backend's day as one-shots.
 #include "tests/devserver/BackendTestSupport.h"
 
 #include "platform/core/Log.h"
@@ -169,7 +169,7 @@ TEST(ProgramTest, PaysDueWithdrawalsInTheDatabaseAndExits) {
     EXPECT_EQ(answer.Data()["GetUserWithdrawResp"][0]["status"], 2);
 }
 
-TEST(ProgramTest, GrantsActiveDaysToAnAccountInTheDatabaseAndExits) {
+TEST(ProgramTest, GrantsActiveDaysAndMovesTheBackendsDayInTheDatabaseAndExits) {
     zp::LogCapture quiet;
     TempFolder folder;
     const auto db = folder / "backend.db";
@@ -209,11 +209,22 @@ TEST(ProgramTest, GrantsActiveDaysToAnAccountInTheDatabaseAndExits) {
         EXPECT_EQ(bad.Wait(), 2) << args[args.size() - 2] << " " << args.back();
     }
 
+    Program advance({"--db", db.string(), "--advance-days", "2"}, {});
+    const std::string said = advance.ReadLine();
+    EXPECT_EQ(said.rfind("the backend's today is ", 0), 0u) << said;
+    EXPECT_NE(said.find(" (2 days ahead)"), std::string::npos) << said;
+    EXPECT_EQ(advance.Wait(), 0);
+    Program bad({"--advance-days", "2"}, {});
+    EXPECT_EQ(bad.Wait(), 2) << "no database";
+
     zp::devserver::BackendServer server(options);
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
     BackendClient client("127.0.0.1", server.Port());
     EXPECT_EQ(days(client), 6) << "the running backend counts them";
+    json::Json report = {{"code", 0}, {"user_id", userId}, {"level", 0}, {"app_id", kAppId}, {"days", 0}};
+    EXPECT_EQ(client.Post("/en/set/useractivity", json::WriteJsonText(report)).Data()["days"], 7)
+        << "two days ahead, today is a new day";
 }
 
 }  // namespace

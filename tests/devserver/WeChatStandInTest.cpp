@@ -1,7 +1,8 @@
 // The WeChat stand-in as a desktop player meets it: a code issued for a user of the
 // configured app, exchanged once for a token, the user's info with an avatar this backend
 // draws, and the WeChat login that binds the device's guest account with that name and
-// picture. Also the active days a person grants an account from the command line.
+// picture. Also the active days and the days ahead a person gives an account or the
+// backend from the command line.
 #include "tests/devserver/BackendTestSupport.h"
 
 #include "devserver/BackendService.h"
@@ -361,6 +362,43 @@ TEST(GrantActiveDaysTest, AddsTheLatestUncountedDaysBeforeToday) {
         EXPECT_EQ(status, StoreStatus::Failed);
     }
     EXPECT_EQ(storage->ActiveDays(id), 9) << "the refused grants changed nothing";
+}
+
+TEST(GrantActiveDaysTest, AdvancedDaysMoveTheBackendsTodayOnTheCalendar) {
+    auto storage = zp::devserver::Storage::Open({}, nullptr);
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(storage->Today("20260301"), "20260301") << "not moved yet";
+    EXPECT_EQ(storage->AdvanceDays(1), 1);
+    EXPECT_EQ(storage->Today("20260301"), "20260302");
+    EXPECT_EQ(storage->AdvanceDays(30), 31);
+    EXPECT_EQ(storage->Today("20260228"), "20260331");
+    EXPECT_EQ(storage->Today("20241231"), "20250131");
+
+    zp::LogCapture quiet;
+    EXPECT_FALSE(storage->AdvanceDays(0));
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(storage->AdvanceDays(3650));
+    EXPECT_EQ(storage->AdvanceDays(3650), std::nullopt) << "beyond a hundred years ahead";
+    EXPECT_EQ(storage->AdvanceDays(1), 31 + 9 * 3650 + 1) << "the refused move changed nothing";
+    EXPECT_FALSE(storage->Today("2026-3-1"));
+}
+
+TEST_F(WeChatStandInTest, ARunningBackendCountsTheMovedDay) {
+    Options().databaseFile = m_folder / "backend.db";
+    StartServer();
+    const int id = Client().Login("device-a")["ID"].get<int>();
+    auto report = [&] {
+        Json record = {{"code", 0}, {"user_id", id}, {"level", 0}, {"app_id", kAppId}, {"days", 0}};
+        return Client().Post("/en/set/useractivity", json::WriteJsonText(record)).Data()["days"];
+    };
+    EXPECT_EQ(report(), 1);
+    EXPECT_EQ(report(), 1) << "the same day";
+    {
+        auto beside = zp::devserver::Storage::Open(m_folder / "backend.db", nullptr);
+        ASSERT_TRUE(beside);
+        ASSERT_EQ(beside->AdvanceDays(1), 1);
+    }
+    EXPECT_EQ(report(), 2) << "the next day, moved from beside the running backend";
+    EXPECT_EQ(report(), 2);
 }
 
 } // namespace
