@@ -222,6 +222,8 @@ bool BackendServer::Start(std::string* error) {
         return Fail(error, "cannot listen on " + options.host + ":" + std::to_string(port));
     }
     impl.port = port;
+    // Before the first request: the threads that serve start below.
+    impl.service->SetBaseUrl(BaseUrl());
     httplib::Server* raw = server.get();
     impl.thread = std::thread([raw] { raw->listen_after_bind(); });
     // stop() is ignored until the accept loop runs, so wait for it.

@@ -116,6 +116,14 @@ HttpReply BackendService::Handle(const HttpCall& call) {
         if (call.method != "GET") return Plain(405, "method not allowed");
         return HandleUserInfo(call);
     }
+    if (path == "/sns/desktop/authorize") {
+        if (call.method != "GET") return Plain(405, "method not allowed");
+        return HandleAuthorize(call);
+    }
+    if (path.rfind("/wx/avatar/", 0) == 0) {
+        if (call.method != "GET") return Plain(405, "method not allowed");
+        return HandleAvatar(call);
+    }
     return Plain(404, "not found");
 }
 

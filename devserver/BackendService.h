@@ -1,6 +1,7 @@
 // The backend's request handling, apart from the HTTP server: the "en/..." paths of the
 // game's client, the tools-service delete path, the public-IP echo and the WeChat OAuth
-// stand-in. Safe to call from several threads at once.
+// stand-in with its desktop authorisation and avatar pictures. Safe to call from several
+// threads at once.
 #pragma once
 
 #include "devserver/BackendOptions.h"
@@ -44,11 +45,18 @@ public:
     static constexpr std::size_t kMaxPairsPerRequest = 100;
     static constexpr int kMaxKeysPerUser = 1000;
     static constexpr std::int64_t kTokenLifetime = 7200;  // seconds, as WeChat's
+    static constexpr std::int64_t kCodeLifetime = 300;    // seconds, as WeChat's
+    static constexpr std::size_t kMaxUserKey = 128;       // bytes of a desktop WeChat user's key
 
     // `options` must have passed the server's checks (key and IV sizes, a tier key).
     BackendService(const BackendOptions& options, RemoteRecords records, Storage& storage);
 
     HttpReply Handle(const HttpCall& call);
+
+    // Where this backend is reached, "http://127.0.0.1:8600/", for the addresses of its own
+    // avatar pictures. Set before the first request (the server does, once it is bound);
+    // until then those addresses are paths alone.
+    void SetBaseUrl(std::string baseUrl);
 
     bool PayWithdrawal(int withdrawalId);
     int PayAllDue();
@@ -63,6 +71,11 @@ private:
     HttpReply HandlePost(const HttpCall& call, std::int32_t appId);
     HttpReply HandleAccessToken(const HttpCall& call);
     HttpReply HandleUserInfo(const HttpCall& call);
+    HttpReply HandleAuthorize(const HttpCall& call);
+    HttpReply HandleAvatar(const HttpCall& call);
+    // The full address of a stored avatar: our own pictures are stored as paths, since the
+    // port of an embedded backend changes from run to run.
+    std::string AvatarAddress(const std::string& stored) const;
     HttpReply HandleToolsDelete(const HttpCall& call);
 
     HttpReply Login(const Context& ctx, const zp::json::Json& root);
@@ -89,6 +102,7 @@ private:
     Storage& m_storage;
     PayloadCipher m_cipher;
     WithdrawalRules m_rules;
+    std::string m_baseUrl;
 };
 
 // The server's local date of a Unix time, "yyyyMMdd".

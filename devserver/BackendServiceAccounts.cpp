@@ -1,5 +1,6 @@
 // The account paths: guest and WeChat logins, the user's balance and profile updates, and
 // deleting a user with all their data.
+#include "devserver/Avatar.h"
 #include "devserver/BackendServiceInternal.h"
 
 #include "platform/core/Log.h"
@@ -16,14 +17,14 @@ using detail::Yuan;
 
 namespace {
 
-LoginModel ToLoginModel(const UserRecord& user, bool created) {
+LoginModel ToLoginModel(const UserRecord& user, bool created, std::string avatarUrl) {
     LoginModel model;
     model.ID = Clamp32(user.id);
     model.created_at = Clamp32(user.createdAt);
     model.update_at = Clamp32(user.updateAt);
     model.login_at = Clamp32(user.loginAt);
     model.name = user.name;
-    model.avatar_url = user.avatarUrl;
+    model.avatar_url = std::move(avatarUrl);
     model.invite_code = user.inviteCode;
     model.device_id = user.deviceId;
     model.openid = user.openid;
@@ -62,12 +63,16 @@ HttpReply BackendService::Login(const Context& ctx, const json::Json& root) {
         if (!owner || !SameSecret(*owner, request->openid)) {
             return Refuse(ctx, AnswerCode::Refused, "the WeChat token is not valid for that openid");
         }
-        result = m_storage.WeChatLogin(ctx.appId, request->openid, NicknameFor(request->openid), profile, Now());
+        // The WeChat profile, unless the request brings its own; a profile the user has is kept.
+        const std::string name = request->name.empty() ? NicknameFor(request->openid) : request->name;
+        const std::string avatar = request->avatar_url.empty() ? AvatarPath(request->openid) : request->avatar_url;
+        result = m_storage.WeChatLogin(ctx.appId, request->openid, name, avatar, profile, Now());
     } else {
         return Refuse(ctx, AnswerCode::BadRequest, "unknown login platform " + std::to_string(request->platform));
     }
     if (!result) return Refuse(ctx, AnswerCode::Failed, "storage failure");
-    return Sealed(AnswerCode::Ok, "success", ToLoginModel(result->user, result->created));
+    return Sealed(AnswerCode::Ok, "success",
+                  ToLoginModel(result->user, result->created, AvatarAddress(result->user.avatarUrl)));
 }
 
 HttpReply BackendService::UpdateUserInfo(const Context& ctx, const json::Json& root) {
@@ -90,7 +95,7 @@ HttpReply BackendService::UpdateUserInfo(const Context& ctx, const json::Json& r
         return status == StoreStatus::NoSuchUser ? Refuse(ctx, AnswerCode::UnknownUser, "unknown user")
                                                  : Refuse(ctx, AnswerCode::Failed, "storage failure");
     }
-    return Sealed(AnswerCode::Ok, "success", ToLoginModel(*user, false));
+    return Sealed(AnswerCode::Ok, "success", ToLoginModel(*user, false, AvatarAddress(user->avatarUrl)));
 }
 
 HttpReply BackendService::ResetUserData(const Context& ctx, const json::Json& root) {

@@ -103,8 +103,10 @@ HttpReply BackendService::SetActivity(const Context& ctx, const json::Json& root
     std::optional<ActivityModel> request = DecodeRecord<ActivityModel>(root, &why);
     if (!request) return Refuse(ctx, AnswerCode::BadRequest, why);
     if (auto refused = CheckUser(ctx, request->user_id)) return *refused;
-    // The server's own date: the client's day count is not trusted.
-    std::optional<int> days = m_storage.AddActiveDay(request->user_id, LocalDate(Now()));
+    // The server's own date (as far as --advance-days moved it): the client's day count is
+    // not trusted.
+    std::optional<std::string> today = m_storage.Today(LocalDate(Now()));
+    std::optional<int> days = today ? m_storage.AddActiveDay(request->user_id, *today) : std::nullopt;
     if (!days) return Refuse(ctx, AnswerCode::Failed, "storage failure");
     ActivityDays answer;
     answer.days = *days;

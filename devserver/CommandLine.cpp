@@ -23,6 +23,7 @@ std::optional<long long> ParseWhole(const std::string& text, long long low, long
 std::string UsageText() {
     return "usage: zephyra-backend [options]\n"
            "       zephyra-backend --db FILE --pay ID | --pay-due [--payout-delay SECONDS]\n"
+           "       zephyra-backend --db FILE [--advance-days N] [--grant-active-days N --user ID]\n"
            "\n"
            "The game's local backend: the encrypted \"en/...\" API, the tools delete path, a\n"
            "public-IP echo (/ip) and a WeChat OAuth stand-in.\n"
@@ -46,6 +47,10 @@ std::string UsageText() {
            "  --pay ID                pay one withdrawal in the database now and exit\n"
            "  --pay-due               pay every due withdrawal (every pending one with a negative\n"
            "                          delay) and exit\n"
+           "  --grant-active-days N   add N active days (the latest ones before today not counted\n"
+           "  --user ID               yet) to the user in the database and exit\n"
+           "  --advance-days N        move the backend's today N days forward for every user of\n"
+           "                          the database (first, when given with the above) and exit\n"
            "  --help                  this text\n"
            "\n"
            "Prints \"listening on <base url>\" when up; stops on SIGINT or SIGTERM.\n"
@@ -146,6 +151,24 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 if (auto id = ParseWhole(value, 1, 2147483647)) line.payId = *id;
                 else ok = bad("expected a withdrawal id");
             }
+        } else if (name == "--grant-active-days") {
+            ok = take();
+            if (ok) {
+                if (auto days = ParseWhole(value, 1, 3650)) line.grantDays = static_cast<int>(*days);
+                else ok = bad("expected a number of days within 1 and 3650");
+            }
+        } else if (name == "--advance-days") {
+            ok = take();
+            if (ok) {
+                if (auto days = ParseWhole(value, 1, 3650)) line.advanceDays = static_cast<int>(*days);
+                else ok = bad("expected a number of days within 1 and 3650");
+            }
+        } else if (name == "--user") {
+            ok = take();
+            if (ok) {
+                if (auto id = ParseWhole(value, 1, 2147483647)) line.userId = *id;
+                else ok = bad("expected a user id");
+            }
         } else if (name == "--pay-due") {
             ok = flag();
             line.payDue = true;
@@ -162,6 +185,18 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     if ((line.payId || line.payDue) && line.options.databaseFile.empty()) {
         Fail(error, "--pay and --pay-due work on a database: give it with --db");
+        return std::nullopt;
+    }
+    if (line.grantDays.has_value() != line.userId.has_value()) {
+        Fail(error, "--grant-active-days and --user go together");
+        return std::nullopt;
+    }
+    if ((line.grantDays || line.advanceDays) && (line.payId || line.payDue)) {
+        Fail(error, "--grant-active-days, --advance-days and --pay/--pay-due are separate commands");
+        return std::nullopt;
+    }
+    if ((line.grantDays || line.advanceDays) && line.options.databaseFile.empty()) {
+        Fail(error, "--grant-active-days and --advance-days work on a database: give it with --db");
         return std::nullopt;
     }
     return line;

@@ -22,6 +22,9 @@ struct CommandLine {
     bool help = false;
     std::optional<std::int64_t> payId;  // --pay ID
     bool payDue = false;                // --pay-due
+    std::optional<int> grantDays;       // --grant-active-days N
+    std::optional<int> advanceDays;     // --advance-days N
+    std::optional<std::int64_t> userId; // --user ID
 };
 
 // `args` without the program name. "--name value" and "--name=value" both work. Nothing and

@@ -150,7 +150,8 @@ std::optional<LoginResult> Storage::GuestLogin(std::int32_t appId, const LoginPr
 }
 
 std::optional<LoginResult> Storage::WeChatLogin(std::int32_t appId, const std::string& openid, const std::string& name,
-                                                const LoginProfile& profile, std::int64_t now) {
+                                                const std::string& avatarUrl, const LoginProfile& profile,
+                                                std::int64_t now) {
     std::lock_guard lock(m_mutex);
     SqlTransaction tx(*m_db);
     if (!tx.Active()) {
@@ -181,9 +182,9 @@ std::optional<LoginResult> Storage::WeChatLogin(std::int32_t appId, const std::s
         }
         if (device == SqlStatement::StepResult::Row && byDevice.Text(1).empty()) {
             id = byDevice.Int(0);
-            SqlStatement bind = m_db->Prepare(
-                "UPDATE users SET openid = ?2, name = CASE WHEN name = '' THEN ?3 ELSE name END WHERE id = ?1");
-            bind.Bind(1, id).Bind(2, openid).Bind(3, name);
+            // "openid = ''" again: a user's openid, once set, is never replaced.
+            SqlStatement bind = m_db->Prepare("UPDATE users SET openid = ?2 WHERE id = ?1 AND openid = ''");
+            bind.Bind(1, id).Bind(2, openid);
             if (!bind.Run()) {
                 Fail("binding a user to WeChat", bind.Error());
                 return std::nullopt;
@@ -194,6 +195,14 @@ std::optional<LoginResult> Storage::WeChatLogin(std::int32_t appId, const std::s
             id = *created;
             result.created = true;
         }
+    }
+    SqlStatement fill = m_db->Prepare(
+        "UPDATE users SET name = CASE WHEN name = '' THEN ?2 ELSE name END,"
+        " avatar_url = CASE WHEN avatar_url = '' THEN ?3 ELSE avatar_url END WHERE id = ?1");
+    fill.Bind(1, id).Bind(2, name).Bind(3, avatarUrl);
+    if (!fill.Run()) {
+        Fail("filling a WeChat user's profile", fill.Error());
+        return std::nullopt;
     }
     if (!result.created && !TouchLogin(id, profile, now)) return std::nullopt;
     std::optional<UserRecord> user = LoadUser(*m_db, id);

@@ -1,6 +1,6 @@
 // The backend's SQLite storage: users, withdrawals, active days, the per-user key-value
-// store and the access tokens of the WeChat stand-in. Every call is safe from any thread;
-// every value reaches SQLite as a bound parameter.
+// store and the authorisation codes and access tokens of the WeChat stand-in. Every call is
+// safe from any thread; every value reaches SQLite as a bound parameter.
 //
 // One connection writes, under a lock, in short transactions; reads go through a small pool
 // of reading connections (WAL lets them run beside the writer), so that requests that only
@@ -90,6 +90,15 @@ struct WithdrawalContext {
 // Empty text: allowed; otherwise why not.
 using WithdrawalCheck = std::function<std::string(const WithdrawalContext&)>;
 
+// What became of an authorisation code handed in for a token.
+enum class CodeUse {
+    Accepted,  // unused and in time: it is used now
+    Unknown,   // never issued, or issued for another WeChat app
+    Used,      // handed in before
+    Expired,
+    Failed,    // SQLite failed (logged)
+};
+
 struct WithdrawalResult {
     StoreStatus status = StoreStatus::Failed;
     std::string refusal;  // set when Refused
@@ -115,10 +124,12 @@ public:
     // the device is new.
     std::optional<LoginResult> GuestLogin(std::int32_t appId, const LoginProfile& profile, std::int64_t now);
     // The openid's user. An openid without one takes over the device's user, unless that is
-    // bound to another openid already; otherwise a new user is made. The user moves to the
-    // device it logs in from.
+    // bound to another openid already (a user's openid never changes); otherwise a new user
+    // is made. The user moves to the device it logs in from. `name` and `avatarUrl` fill the
+    // user's when those are empty; what the user has is kept.
     std::optional<LoginResult> WeChatLogin(std::int32_t appId, const std::string& openid, const std::string& name,
-                                           const LoginProfile& profile, std::int64_t now);
+                                           const std::string& avatarUrl, const LoginProfile& profile,
+                                           std::int64_t now);
 
     // Sets the balance, raises the video count (never lowers it), and the version and name
     // when given. The user as stored afterwards. An update that changes nothing writes
@@ -142,6 +153,20 @@ public:
     // Records the date ("yyyyMMdd") once; the number of distinct dates afterwards.
     std::optional<int> AddActiveDay(std::int64_t userId, const std::string& date);
     std::optional<int> ActiveDays(std::int64_t userId);
+    // Adds `count` active days to the user: the latest dates before `today` ("yyyyMMdd")
+    // that are not recorded yet, so that today's own activity still counts. The number of
+    // days afterwards; NoSuchUser when there is no user with that id. `count` within 1 and
+    // kMaxGrantedDays.
+    static constexpr int kMaxGrantedDays = 3650;
+    std::optional<int> GrantActiveDays(std::int64_t userId, int count, const std::string& today, StoreStatus* status);
+    // The backend's today for the calendar's `calendarDay` ("yyyyMMdd"): that day moved
+    // forward by the days AdvanceDays has added, the same for every user of the file. The
+    // activity path counts on this date.
+    std::optional<std::string> Today(const std::string& calendarDay);
+    // Moves the backend's today `days` forward (1 to kMaxGrantedDays, at most
+    // kMaxDayOffset in all); the days it is ahead of the calendar afterwards.
+    static constexpr int kMaxDayOffset = 36500;
+    std::optional<int> AdvanceDays(int days);
 
     // Upserts every pair in one transaction. Refused when the user would end up with more
     // than `maxKeys` keys.
@@ -154,6 +179,17 @@ public:
     // Deletes the user with everything they own, when `deviceId` is their device (Refused
     // otherwise).
     StoreStatus DeleteUser(std::int64_t userId, std::int32_t appId, const std::string& deviceId);
+
+    // Authorisation codes of the WeChat stand-in, kept as digests only: each names the
+    // WeChat app it was issued for and the openid it stands for. Saving one drops those
+    // expired. They live here rather than in memory, as the tokens do, so that a code is
+    // taken once even by two backends on one file, and one issued just before the embedded
+    // backend restarts with the game still works.
+    bool SaveCode(const std::string& codeDigest, const std::string& wxAppId, const std::string& openid,
+                  std::int64_t expiresAt, std::int64_t now);
+    // Uses the code once: the first call in time for the same WeChat app accepts it (and
+    // sets `openid`); every later one finds it used, even from another process on the file.
+    CodeUse UseCode(const std::string& codeDigest, const std::string& wxAppId, std::int64_t now, std::string* openid);
 
     // Access tokens of the WeChat stand-in, kept as digests only.
     bool SaveToken(const std::string& tokenDigest, const std::string& openid, std::int64_t expiresAt,

@@ -1,5 +1,5 @@
-// Per-user data: the key-value pairs, deleting a user with all they own, and the access
-// tokens of the WeChat stand-in.
+// Per-user data: the key-value pairs, deleting a user with all they own, and the
+// authorisation codes and access tokens of the WeChat stand-in.
 #include "devserver/StorageInternal.h"
 
 #include <set>
@@ -137,6 +137,60 @@ StoreStatus Storage::DeleteUser(std::int64_t userId, std::int32_t appId, const s
         return StoreStatus::Failed;
     }
     return StoreStatus::Ok;
+}
+
+bool Storage::SaveCode(const std::string& codeDigest, const std::string& wxAppId, const std::string& openid,
+                       std::int64_t expiresAt, std::int64_t now) {
+    std::lock_guard lock(m_mutex);
+    SqlTransaction tx(*m_db);
+    if (!tx.Active()) return Fail("storing a code", tx.Error());
+    // A used code is kept until it expires, so that handing it in again says so.
+    SqlStatement prune = m_db->Prepare("DELETE FROM oauth_codes WHERE expires_at <= ?1");
+    prune.Bind(1, now);
+    // A digest seen before is not overwritten: that code may have been used.
+    SqlStatement insert = m_db->Prepare(
+        "INSERT INTO oauth_codes (code_digest, wx_app_id, openid, expires_at, used) VALUES (?1, ?2, ?3, ?4, 0)");
+    insert.Bind(1, codeDigest).Bind(2, wxAppId).Bind(3, openid).Bind(4, expiresAt);
+    if (!prune.Run()) return Fail("pruning codes", prune.Error());
+    if (!insert.Run()) return Fail("storing a code", insert.Error());
+    return tx.Commit() || Fail("storing a code", tx.Error());
+}
+
+CodeUse Storage::UseCode(const std::string& codeDigest, const std::string& wxAppId, std::int64_t now,
+                         std::string* openid) {
+    std::lock_guard lock(m_mutex);
+    SqlTransaction tx(*m_db);
+    if (!tx.Active()) {
+        Fail("using a code", tx.Error());
+        return CodeUse::Failed;
+    }
+    SqlStatement select =
+        m_db->Prepare("SELECT wx_app_id, openid, expires_at, used FROM oauth_codes WHERE code_digest = ?1");
+    select.Bind(1, codeDigest);
+    const auto step = select.Step();
+    if (step == SqlStatement::StepResult::Error) {
+        Fail("reading a code", select.Error());
+        return CodeUse::Failed;
+    }
+    if (step == SqlStatement::StepResult::Done || select.Text(0) != wxAppId) return CodeUse::Unknown;
+    if (select.Int(3) != 0) return CodeUse::Used;
+    if (select.Int(2) <= now) return CodeUse::Expired;
+    const std::string owner = select.Text(1);
+    // Under the write lock and in the transaction: a second process on the file waits for
+    // this commit and then finds the code used.
+    SqlStatement use = m_db->Prepare("UPDATE oauth_codes SET used = 1 WHERE code_digest = ?1 AND used = 0");
+    use.Bind(1, codeDigest);
+    if (!use.Run()) {
+        Fail("using a code", use.Error());
+        return CodeUse::Failed;
+    }
+    if (m_db->Changes() != 1) return CodeUse::Used;
+    if (!tx.Commit()) {
+        Fail("using a code", tx.Error());
+        return CodeUse::Failed;
+    }
+    if (openid) *openid = owner;
+    return CodeUse::Accepted;
 }
 
 bool Storage::SaveToken(const std::string& tokenDigest, const std::string& openid, std::int64_t expiresAt,

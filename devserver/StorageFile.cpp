@@ -12,7 +12,9 @@
 namespace zp::devserver {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: the WeChat stand-in's authorisation codes and the backend's day offset. Every table is made when it is missing, so
+// a file of an older schema gains the new ones on opening and keeps what it holds.
+constexpr int kSchemaVersion = 2;
 
 constexpr SqlText kSchema =
     "CREATE TABLE IF NOT EXISTS users ("
@@ -60,7 +62,16 @@ constexpr SqlText kSchema =
     "  token_digest TEXT PRIMARY KEY NOT NULL,"
     "  openid TEXT NOT NULL,"
     "  expires_at INTEGER NOT NULL) WITHOUT ROWID;"
-    "PRAGMA user_version = 1;";
+    "CREATE TABLE IF NOT EXISTS oauth_codes ("
+    "  code_digest TEXT PRIMARY KEY NOT NULL,"
+    "  wx_app_id TEXT NOT NULL,"
+    "  openid TEXT NOT NULL,"
+    "  expires_at INTEGER NOT NULL,"
+    "  used INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS backend_clock ("
+    "  id INTEGER PRIMARY KEY CHECK (id = 1),"
+    "  day_offset INTEGER NOT NULL);"
+    "PRAGMA user_version = 2;";
 
 // Reading connections kept per database file; more requests than this wait for one.
 constexpr int kMaxReaders = 8;
@@ -189,7 +200,10 @@ Opening OpenDatabase(const std::filesystem::path& file) {
                                  SqlText("SELECT " ZP_WITHDRAWAL_COLUMNS " FROM withdrawals LIMIT 0"),
                                  SqlText("SELECT user_id, day FROM active_days LIMIT 0"),
                                  SqlText("SELECT user_id, data_k, data_v FROM user_data LIMIT 0"),
-                                 SqlText("SELECT token_digest, openid, expires_at FROM oauth_tokens LIMIT 0")}) {
+                                 SqlText("SELECT token_digest, openid, expires_at FROM oauth_tokens LIMIT 0"),
+                                 SqlText("SELECT code_digest, wx_app_id, openid, expires_at, used"
+                                         " FROM oauth_codes LIMIT 0"),
+                                 SqlText("SELECT id, day_offset FROM backend_clock LIMIT 0")}) {
         SqlStatement probe = db.Prepare(layout);
         if (!probe.Valid() && probe.Error().find("no such table") == std::string::npos) {
             return fail(where + " holds tables not laid out as the backend's: " + probe.Error(), true);

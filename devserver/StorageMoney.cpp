@@ -1,8 +1,35 @@
 // Money and days: withdrawals (stored, listed, paid when due) and the days a user was active.
 #include "devserver/StorageInternal.h"
 
+#include <chrono>
+#include <cstdio>
+
 namespace zp::devserver {
+
+using detail::SetStatus;
+
 namespace {
+
+// "yyyyMMdd" and back; nothing for a text that is not a real date.
+std::optional<std::chrono::sys_days> ParseDay(const std::string& text) {
+    if (text.size() != 8) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    const std::chrono::year_month_day day{std::chrono::year(std::stoi(text.substr(0, 4))),
+                                          std::chrono::month(static_cast<unsigned>(std::stoi(text.substr(4, 2)))),
+                                          std::chrono::day(static_cast<unsigned>(std::stoi(text.substr(6, 2))))};
+    if (!day.ok()) return std::nullopt;
+    return std::chrono::sys_days(day);
+}
+
+std::string DayText(std::chrono::sys_days days) {
+    const std::chrono::year_month_day day{days};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()));
+    return text;
+}
 
 WithdrawalRecord ReadWithdrawal(const SqlStatement& row) {
     WithdrawalRecord record;
@@ -181,6 +208,104 @@ std::optional<int> Storage::AddActiveDay(std::int64_t userId, const std::string&
         return std::nullopt;
     }
     return CountDays(*m_db, userId);
+}
+
+std::optional<int> Storage::GrantActiveDays(std::int64_t userId, int count, const std::string& today,
+                                            StoreStatus* status) {
+    SetStatus(status, StoreStatus::Failed);
+    std::optional<std::chrono::sys_days> day = ParseDay(today);
+    if (!day || count < 1 || count > kMaxGrantedDays) {
+        Fail("granting active days",
+             "the day '" + today + "' or the count " + std::to_string(count) + " is not usable");
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_mutex);
+    SqlTransaction tx(*m_db);
+    if (!tx.Active()) {
+        Fail("granting active days", tx.Error());
+        return std::nullopt;
+    }
+    std::optional<UserRecord> user = LoadUser(*m_db, userId);
+    if (!user) return std::nullopt;
+    if (user->id == 0) {
+        SetStatus(status, StoreStatus::NoSuchUser);
+        return std::nullopt;
+    }
+    // Every step back either adds a day or passes one recorded already, so this ends after
+    // at most `count` plus the recorded days.
+    for (int added = 0; added < count;) {
+        *day -= std::chrono::days(1);
+        SqlStatement insert = m_db->Prepare("INSERT OR IGNORE INTO active_days (user_id, day) VALUES (?1, ?2)");
+        insert.Bind(1, userId).Bind(2, DayText(*day));
+        if (!insert.Run()) {
+            Fail("granting active days", insert.Error());
+            return std::nullopt;
+        }
+        added += m_db->Changes();
+    }
+    std::optional<int> days = CountDays(*m_db, userId);
+    if (!days) return std::nullopt;
+    if (!tx.Commit()) {
+        Fail("granting active days", tx.Error());
+        return std::nullopt;
+    }
+    SetStatus(status, StoreStatus::Ok);
+    return days;
+}
+
+std::optional<std::string> Storage::Today(const std::string& calendarDay) {
+    std::optional<std::chrono::sys_days> day = ParseDay(calendarDay);
+    if (!day) {
+        Fail("reading the backend's day", "'" + calendarDay + "' is not a date");
+        return std::nullopt;
+    }
+    Reader reader(*this);
+    SqlStatement select = reader.Db().Prepare("SELECT day_offset FROM backend_clock WHERE id = 1");
+    const auto step = select.Step();
+    if (step == SqlStatement::StepResult::Error) {
+        Fail("reading the backend's day", select.Error());
+        return std::nullopt;
+    }
+    // Counted on the calendar rather than in seconds, so that a change of summer time
+    // cannot make two moved days one.
+    if (step == SqlStatement::StepResult::Row) *day += std::chrono::days(select.Int(0));
+    return DayText(*day);
+}
+
+std::optional<int> Storage::AdvanceDays(int days) {
+    if (days < 1 || days > kMaxGrantedDays) {
+        Fail("moving the backend's day", "cannot move it by " + std::to_string(days) + " days");
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_mutex);
+    SqlTransaction tx(*m_db);
+    if (!tx.Active()) {
+        Fail("moving the backend's day", tx.Error());
+        return std::nullopt;
+    }
+    SqlStatement upsert = m_db->Prepare(
+        "INSERT INTO backend_clock (id, day_offset) VALUES (1, ?1)"
+        " ON CONFLICT (id) DO UPDATE SET day_offset = day_offset + excluded.day_offset");
+    upsert.Bind(1, days);
+    SqlStatement select = m_db->Prepare("SELECT day_offset FROM backend_clock WHERE id = 1");
+    if (!upsert.Run()) {
+        Fail("moving the backend's day", upsert.Error());
+        return std::nullopt;
+    }
+    if (select.Step() != SqlStatement::StepResult::Row) {
+        Fail("moving the backend's day", select.Error());
+        return std::nullopt;
+    }
+    const std::int64_t offset = select.Int(0);
+    if (offset > kMaxDayOffset) {
+        Fail("moving the backend's day", "it would be more than " + std::to_string(kMaxDayOffset) + " days ahead");
+        return std::nullopt;  // rolled back
+    }
+    if (!tx.Commit()) {
+        Fail("moving the backend's day", tx.Error());
+        return std::nullopt;
+    }
+    return static_cast<int>(offset);
 }
 
 std::optional<int> Storage::ActiveDays(std::int64_t userId) {

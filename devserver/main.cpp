@@ -1,6 +1,7 @@
 // zephyra-backend: the game's local backend as a program of its own, and the one-shot
-// payout commands on its database.
+// commands on its database (payouts, active days).
 #include "devserver/BackendServer.h"
+#include "devserver/BackendService.h"
 #include "devserver/CommandLine.h"
 #include "devserver/Storage.h"
 
@@ -42,6 +43,40 @@ int RunPayout(const CommandLine& line) {
     return 0;
 }
 
+// The days are counted on the backend's today, the server's local date moved as far as
+// --advance-days moved it; granted days go before it, so that a day the player is active
+// still adds one.
+int RunDays(const CommandLine& line) {
+    std::string error;
+    std::unique_ptr<Storage> storage = Storage::Open(line.options.databaseFile, &error);
+    if (!storage) {
+        std::cerr << "zephyra-backend: " << error << "\n";
+        return 1;
+    }
+    if (line.advanceDays) {
+        std::optional<int> offset = storage->AdvanceDays(*line.advanceDays);
+        std::optional<std::string> today = offset ? storage->Today(LocalDate(NowSeconds())) : std::nullopt;
+        if (!today) {
+            std::cerr << "zephyra-backend: the backend's day could not be moved (see the log above)\n";
+            return 1;
+        }
+        std::cout << "the backend's today is " << *today << " (" << *offset << " day" << (*offset == 1 ? "" : "s")
+                  << " ahead)\n";
+    }
+    if (!line.grantDays) return 0;
+    std::optional<std::string> today = storage->Today(LocalDate(NowSeconds()));
+    StoreStatus status = StoreStatus::Failed;
+    std::optional<int> days =
+        today ? storage->GrantActiveDays(*line.userId, *line.grantDays, *today, &status) : std::nullopt;
+    if (!days) {
+        if (status == StoreStatus::NoSuchUser) std::cerr << "zephyra-backend: no user " << *line.userId << "\n";
+        else std::cerr << "zephyra-backend: the active days could not be stored (see the log above)\n";
+        return 1;
+    }
+    std::cout << "user " << *line.userId << " has " << *days << " active day" << (*days == 1 ? "" : "s") << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +92,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line->payId || line->payDue) return RunPayout(*line);
+    if (line->grantDays || line->advanceDays) return RunDays(*line);
 
     std::optional<BackendOptions> options = ResolveOptions(
         *line,

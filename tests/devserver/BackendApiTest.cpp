@@ -455,18 +455,26 @@ TEST_F(BackendApiTest, WeChatStandInIssuesTokensThatBindTheGuestUser) {
         }
         return body;
     };
-    EXPECT_EQ(exchange("wx0000000000000000", kWxSecret, "code-1")["errcode"], 40013);
-    EXPECT_EQ(exchange(kWxAppId, "00000000000000000000000000000000", "code-1")["errcode"], 40125);
+    auto issue = [&](const std::string& user) {
+        Json body;
+        EXPECT_TRUE(json::ParseJsonText(
+            Client().Get("/sns/desktop/authorize?appid=" + std::string(kWxAppId) + "&user=" + user)->body, body));
+        return body.value("code", std::string());
+    };
+    const std::string code = issue("user-1");
+    EXPECT_EQ(exchange("wx0000000000000000", kWxSecret, code)["errcode"], 40013);
+    EXPECT_EQ(exchange(kWxAppId, "00000000000000000000000000000000", code)["errcode"], 40125);
     EXPECT_EQ(exchange(kWxAppId, kWxSecret, "")["errcode"], 40029);
+    EXPECT_EQ(exchange(kWxAppId, kWxSecret, "code-1")["errcode"], 40029);  // not issued
 
-    const Json token = exchange(kWxAppId, kWxSecret, "code-1");
+    const Json token = exchange(kWxAppId, kWxSecret, code);
     ASSERT_TRUE(token.contains("access_token")) << Text(token);
     EXPECT_EQ(token["expires_in"], 7200);
     EXPECT_EQ(token["scope"], "snsapi_userinfo");
-    const Json again = exchange(kWxAppId, kWxSecret, "code-1");
-    EXPECT_EQ(again["openid"], token["openid"]);  // the same code, the same account
+    const Json again = exchange(kWxAppId, kWxSecret, issue("user-1"));
+    EXPECT_EQ(again["openid"], token["openid"]);  // the same user, the same account
     EXPECT_NE(again["access_token"], token["access_token"]);
-    const Json stranger = exchange(kWxAppId, kWxSecret, "code-2");
+    const Json stranger = exchange(kWxAppId, kWxSecret, issue("user-2"));
     EXPECT_NE(stranger["openid"], token["openid"]);
 
     const std::string accessToken = token["access_token"].get<std::string>();

@@ -262,7 +262,7 @@ TEST_F(BackendSetupTest, ADatabaseOfANewerBackendIsLeftAlone) {
         std::string error;
         auto db = SqlDatabase::Open(file, {}, &error);
         ASSERT_TRUE(db) << error;
-        ASSERT_TRUE(db->Execute("PRAGMA user_version = 2", &error)) << error;
+        ASSERT_TRUE(db->Execute("PRAGMA user_version = 3", &error)) << error;
     }
     const std::string content = ReadRaw(file);
     Options().databaseFile = file;

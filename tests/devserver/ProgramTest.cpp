@@ -1,5 +1,6 @@
 // The zephyra-backend program itself: it says where it listens, serves, stops cleanly on
-// SIGTERM, refuses a bad command line with status 2, and pays withdrawals as a one-shot.
+// SIGTERM, refuses a bad command line with status 2, and pays withdrawals, grants active
+// days and moves the backend's day as one-shots.
 #include "tests/devserver/BackendTestSupport.h"
 
 #include "platform/core/Log.h"
@@ -166,6 +167,64 @@ TEST(ProgramTest, PaysDueWithdrawalsInTheDatabaseAndExits) {
     Answer answer = client.Post("/en/get/userwithdraw", json::WriteJsonText(history));
     ASSERT_EQ(answer.Data()["GetUserWithdrawResp"].size(), 1u);
     EXPECT_EQ(answer.Data()["GetUserWithdrawResp"][0]["status"], 2);
+}
+
+TEST(ProgramTest, GrantsActiveDaysAndMovesTheBackendsDayInTheDatabaseAndExits) {
+    zp::LogCapture quiet;
+    TempFolder folder;
+    const auto db = folder / "backend.db";
+    zp::devserver::BackendOptions options;
+    options.payloadKey = kTestKey;
+    options.iv = kTestIv;
+    options.databaseFile = db;
+    int userId = 0;
+    auto days = [&](BackendClient& client) {
+        json::Json record = {{"user_id", userId}, {"app_id", kAppId}};
+        return client.Post("/en/get/useractivity", json::WriteJsonText(record)).Data()["days"];
+    };
+    {
+        zp::devserver::BackendServer server(options);
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+        BackendClient client("127.0.0.1", server.Port());
+        userId = client.Login("device-a")["ID"].get<int>();
+        json::Json report = {{"code", 0}, {"user_id", userId}, {"level", 0}, {"app_id", kAppId}, {"days", 0}};
+        ASSERT_EQ(client.Post("/en/set/useractivity", json::WriteJsonText(report)).Data()["days"], 1);
+    }
+
+    const std::string id = std::to_string(userId);
+    Program grant({"--db", db.string(), "--grant-active-days", "5", "--user", id}, {});
+    EXPECT_EQ(grant.ReadLine(), "user " + id + " has 6 active days");
+    EXPECT_EQ(grant.Wait(), 0);
+    Program unknown({"--db", db.string(), "--grant-active-days", "5", "--user", std::to_string(userId + 1)}, {});
+    EXPECT_EQ(unknown.Wait(), 1);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--db", db.string(), "--grant-active-days", "5"},
+          std::vector<std::string>{"--db", db.string(), "--user", id},
+          std::vector<std::string>{"--grant-active-days", "5", "--user", id},
+          std::vector<std::string>{"--db", db.string(), "--grant-active-days", "0", "--user", id},
+          std::vector<std::string>{"--db", db.string(), "--grant-active-days", "-2", "--user", id},
+          std::vector<std::string>{"--db", db.string(), "--grant-active-days", "5", "--user", id, "--pay-due"}}) {
+        Program bad(args, {});
+        EXPECT_EQ(bad.Wait(), 2) << args[args.size() - 2] << " " << args.back();
+    }
+
+    Program advance({"--db", db.string(), "--advance-days", "2"}, {});
+    const std::string said = advance.ReadLine();
+    EXPECT_EQ(said.rfind("the backend's today is ", 0), 0u) << said;
+    EXPECT_NE(said.find(" (2 days ahead)"), std::string::npos) << said;
+    EXPECT_EQ(advance.Wait(), 0);
+    Program bad({"--advance-days", "2"}, {});
+    EXPECT_EQ(bad.Wait(), 2) << "no database";
+
+    zp::devserver::BackendServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    BackendClient client("127.0.0.1", server.Port());
+    EXPECT_EQ(days(client), 6) << "the running backend counts them";
+    json::Json report = {{"code", 0}, {"user_id", userId}, {"level", 0}, {"app_id", kAppId}, {"days", 0}};
+    EXPECT_EQ(client.Post("/en/set/useractivity", json::WriteJsonText(report)).Data()["days"], 7)
+        << "two days ahead, today is a new day";
 }
 
 }  // namespace
