@@ -114,11 +114,12 @@ TEST_F(WithdrawScreenTest, BindWeChatThenWithdrawTheSmallTierUntilItIsPaid) {
     EXPECT_FLOAT_EQ(screen->money, 0.3f);
 
     // Without WeChat the request starts the binding instead (approved by the desktop's WeChat).
+    const int wechatLogins = Events("weixin_login");
     TapPart(screen, "Btn_Withdraw");
     ASSERT_TRUE(RunUntil([] { return WithdrawalData::openId && !WithdrawalData::openId->empty(); }, 5))
         << "the authorisation code, the token and the login of type 1 bound the account";
     EXPECT_EQ(Events("withdraw_success"), 0) << "no request before WeChat is bound";
-    EXPECT_EQ(Events("weixin_login"), 1);
+    EXPECT_EQ(Events("weixin_login"), wechatLogins + 1);
     RunSeconds(0.2f);
     EXPECT_FALSE(Visible(screen, "Btn_WeChat"));
     EXPECT_TRUE(Visible(screen, "touxiang"));
@@ -126,8 +127,15 @@ TEST_F(WithdrawScreenTest, BindWeChatThenWithdrawTheSmallTierUntilItIsPaid) {
     EXPECT_FALSE(WithdrawalData::GetUserName().empty());
 
     RunSeconds(2.2f);  // the binding's tip, if any, is gone
-    TapPart(screen, "Btn_Withdraw");
-    TapPart(screen, "Btn_Withdraw");  // quickly again: the first is on its way
+    // Two taps in one frame: the second comes while the first request is on its way.
+    zp::Node* withdraw = Part(screen, "Btn_Withdraw");
+    ASSERT_NE(withdraw, nullptr);
+    const zp::Vec2 at = ScreenOf(withdraw->WorldPosition());
+    for (int i = 0; i < 2; ++i) {
+        feed.queued.push_back({zp::PointerEvent::Type::Down, at});
+        feed.queued.push_back({zp::PointerEvent::Type::Up, at});
+    }
+    Run(1);
     ASSERT_TRUE(RunUntil([&] { return !screen->isLoading; }, 5));
     EXPECT_EQ(Events("cashpage_click_apply"), 1) << "two quick taps send one request";
     EXPECT_EQ(Events("withdraw_success"), 1);
@@ -261,6 +269,7 @@ TEST_F(WithdrawScreenTest, TheProgressScreenListsEachTaskOnce) {
     EXPECT_EQ(Tip(screen), DataManager::maxlevel() < 6 ? "还未达到解锁等级" : "进度没完成");
     RunSeconds(2.1f);
     // The ready one is withdrawn (WeChat bound) and marked done; the list is built afresh.
+    DataManager::addMoney(2.0f);  // what the backend lets the player withdraw
     ASSERT_TRUE(BindWeChat());
     Tap(content->Child(1)->Find("goToClick"));
     ASSERT_TRUE(RunUntil([&] { return !Tip(screen).empty(); }, 5));
