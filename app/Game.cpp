@@ -450,6 +450,12 @@ nlohmann::ordered_json Game::Report() {
     report["maxScore"] = DataManager::getMaxScore();
     report["money"] = DataManager::getCurrentMoney();
     report["backendMoney"] = BackendMoney();
+    report["backendWithdrawals"] = nullptr;
+    if (m_backend) {
+        if (const auto count = m_backend->UserWithdrawals(WithdrawalData::GetUserId(), SdkData::Current().appID())) {
+            report["backendWithdrawals"] = count->requested;
+        }
+    }
     RunStats* stats = m_stats.Get();
     report["merges"] = stats ? stats->merges : 0;
     report["gamesLost"] = m_analytics->EventsNamed("game_failed");

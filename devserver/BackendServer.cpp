@@ -277,6 +277,20 @@ std::optional<std::int64_t> BackendServer::UserMoneyCents(std::int64_t userId, s
     return user->moneyCents;
 }
 
+std::optional<BackendServer::WithdrawalCount> BackendServer::UserWithdrawals(std::int64_t userId,
+                                                                           std::int32_t appId) const {
+    if (!m_impl->storage) return std::nullopt;
+    const std::optional<std::vector<WithdrawalRecord>> records = m_impl->storage->Withdrawals(userId, 1);
+    if (!records) return std::nullopt;
+    WithdrawalCount count;
+    for (const WithdrawalRecord& record : *records) {
+        if (record.appId != appId) continue;
+        ++count.requested;
+        count.paid += record.status == 2 ? 1 : 0;
+    }
+    return count;
+}
+
 int BackendServer::PayAllDue() { return m_impl->service ? m_impl->service->PayAllDue() : 0; }
 
 std::uint64_t BackendServer::RequestsServed() const { return m_impl->served.load(); }

@@ -44,6 +44,13 @@ public:
     // A user's stored balance in cents, read as a request would see it; nothing when the
     // server never started or the app has no such user. Also after Stop.
     std::optional<std::int64_t> UserMoneyCents(std::int64_t userId, std::int32_t appId) const;
+    // How many tier withdrawals (type 1) of the user's the database holds, and how many of
+    // them are paid; nothing when the server never started. Read only.
+    struct WithdrawalCount {
+        int requested = 0;
+        int paid = 0;
+    };
+    std::optional<WithdrawalCount> UserWithdrawals(std::int64_t userId, std::int32_t appId) const;
 
     std::uint64_t RequestsServed() const;
     const BackendOptions& Options() const;

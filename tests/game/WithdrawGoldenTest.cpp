@@ -7,10 +7,13 @@
 #include "economy/WithdrawalData.h"
 #include "economy/withdrawscreens/Panel_Withdraw.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/sdk/DesktopWeChat.h"
 #include "platform/store/PlayerPrefs.h"
 #include "shell/panels/PanelMgr.h"
 #include "state/DataManager.h"
 #include "tests/render/GoldenCheck.h"
+
+#include <fstream>
 
 namespace gametest {
 namespace {
@@ -18,6 +21,8 @@ namespace {
 class WithdrawGoldenTest : public GameTest {
 protected:
     void SetUp() override {
+        // One WeChat user for every run, so that its name and avatar are the same each time.
+        std::ofstream(folder.Path() / zp::sdk::DesktopWeChat::kUserFileName) << "0123456789abcdef0123456789abcdef\n";
         StartAfterTheBackend();
         if (HasFatalFailure()) return;
         Scene_Main::lesstixian = true;
