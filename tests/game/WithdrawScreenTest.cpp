@@ -4,6 +4,8 @@
 // progress-task screen's rows.
 #include "tests/game/GameFixture.h"
 
+#include "ads_analytics/AdUnitId.h"
+#include "backend/HttpDataManager.h"
 #include "backend/HttpWithdrawal.h"
 #include "device/AndroidSend.h"
 #include "devserver/BackendServer.h"
@@ -16,6 +18,7 @@
 #include "state/DataManager.h"
 
 #include "platform/json/NumberFormat.h"
+#include "platform/sdk/AdMediationLocal.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -237,6 +240,35 @@ TEST_F(WithdrawScreenTest, TheLadderShowsTheNextTierAndItsCondition) {
     EXPECT_FLOAT_EQ(screen->money, 100.0f);
     EXPECT_NE(TextOf(screen, "Condition_Red_Num").find("满足<color=#DF6138>100</color>提现金额后"), std::string::npos)
         << TextOf(screen, "Condition_Red_Num");
+}
+
+// While the screen is open an interstitial comes every few seconds as the remote
+// configuration says, one at a time; closing the screen ends that.
+TEST_F(WithdrawScreenTest, InterstitialsComeAtTheConfiguredPaceWhileTheScreenIsOpen) {
+    ConfigInfo info = HttpDataManager::GetConfigInfo();
+    info.tixian_inter_show = 2;
+    HttpDataManager::saveConfig(info);
+    const std::string image = AdUnitId::AD_ID_INTERSTITIAL_IMAGE();
+    const auto shows = [&] {
+        int n = 0;
+        for (const auto& r : game->Ads().Requests()) n += r.call == "ShowInterstitial" && r.placementId == image;
+        return n;
+    };
+    Panel_Withdraw* screen = OpenWithdraw();
+    ASSERT_NE(screen, nullptr);
+    const int before = shows();  // 0.7 s after the opening
+    RunSeconds(1.1f);
+    EXPECT_EQ(shows(), before) << "not before its time";
+    RunSeconds(0.3f);
+    EXPECT_EQ(shows(), before + 1) << "two seconds after the opening";
+    ASSERT_TRUE(RunUntil([&] { return screen->InterClose; }, 6)) << "the ad closed";
+    RunSeconds(2.1f);
+    EXPECT_EQ(shows(), before + 2) << "and the next one came";
+    ASSERT_TRUE(RunUntil([&] { return screen->InterClose; }, 6));
+    TapPart(screen, "Btn_Back");
+    const int atClose = shows();
+    RunSeconds(5);
+    EXPECT_EQ(shows(), atClose) << "none once the screen closed";
 }
 
 TEST_F(WithdrawScreenTest, TheProgressScreenListsEachTaskOnce) {
