@@ -5,6 +5,7 @@
 
 #include "app/Game.h"
 #include "backend/HttpWithdrawal.h"
+#include "backend/TaskRecords.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
 #include "board/ObjectPool.h"
@@ -30,6 +31,23 @@
 #include <vector>
 
 namespace gametest {
+
+// A progress record of three tasks: one finished, one ready (100 %), one short of its
+// progress; 0.5, 1 and 1.5 yuan, unlocked at ball levels 4, 5 and 6.
+inline ProgressTaskInfo ThreeProgressTasks() {
+    ProgressTaskInfo record;
+    record.date = "20261226";
+    for (int i = 0; i < 3; ++i) {
+        TaskInfo task;
+        task.task = i + 1;
+        task.money = 0.5 * (i + 1);
+        task.Unlocking = 4 + i;
+        task.progress = i == 2 ? 45.0f : 100.0f;
+        task.isFinish = i == 0;
+        record.tixiandang.push_back(task);
+    }
+    return record;
+}
 
 class GameTest : public ::testing::Test {
 protected:

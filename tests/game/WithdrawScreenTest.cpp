@@ -272,19 +272,7 @@ TEST_F(WithdrawScreenTest, InterstitialsComeAtTheConfiguredPaceWhileTheScreenIsO
 }
 
 TEST_F(WithdrawScreenTest, TheProgressScreenListsEachTaskOnce) {
-    // Three tasks: one finished, one ready, one short of its progress.
-    ProgressTaskInfo record;
-    record.date = "20261226";
-    for (int i = 0; i < 3; ++i) {
-        TaskInfo task;
-        task.task = i + 1;
-        task.money = 0.5 * (i + 1);
-        task.Unlocking = 4 + i;
-        task.progress = i == 2 ? 45.0f : 100.0f;
-        task.isFinish = i == 0;
-        record.tixiandang.push_back(task);
-    }
-    ProgressRewardManager::tixiandang = record;
+    ProgressRewardManager::tixiandang = ThreeProgressTasks();
     PanelMgr::GetInstance()->ShowPanel<PanelName::Panel_Progress>();
     RunSeconds(0.7f);
     PanelBase* screen = Shown(PanelName::Panel_Progress);
