@@ -1,6 +1,11 @@
 #include "economy/EconomyComponents.h"
 
+#include "economy/LogisticsAddress.h"
 #include "economy/WithdrawalData.h"
 #include "platform/core/Template.h"
 
-void RegisterEconomyComponents() { zp::ComponentRegistry::Global().Register<WithdrawalData>("WithdrawalData"); }
+void RegisterEconomyComponents() {
+    auto& registry = zp::ComponentRegistry::Global();
+    registry.Register<WithdrawalData>("WithdrawalData");
+    registry.Register<LogisticsAddress>("LogisticsAddress");
+}
