@@ -70,17 +70,17 @@ void Panel_Progress::OnInit(std::vector<std::any> args) {
     PanelBase::OnInit(std::move(args));
     dialogs::FitSkinToCanvas(*this);
     if (AdManager* ads = AdManager::Instance()) ads->hideBanner();
-    m_template = dialogs::FindPart<zp::Node>(*this, "taskItem");
+    // The skin's own row only shows what a row looks like; the rows are built from its template.
+    zp::Node* model = dialogs::FindPart<zp::Node>(*this, "taskItem");
     m_content = dialogs::FindPart<zp::Node>(*this, "tasksContent");
-    dialogs::SetPartActive(m_template.Get(), false);
+    dialogs::SetPartActive(model, false);
     m_tip.Bind(*this);
     Rebuild();
 }
 
 void Panel_Progress::Rebuild() {
     zp::Node* content = m_content.Get();
-    zp::Node* model = m_template.Get();
-    if (!content || !model) return;
+    if (!content) return;
     // The old rows leave the list at once, so the new ones are the only children.
     for (zp::Node* row : content->Children()) {
         row->SetParent(nullptr);
@@ -91,7 +91,6 @@ void Panel_Progress::Rebuild() {
         dialogs::ReportMissing(*this, "taskItem");
         return;
     }
-    (void)model;
     const int level = DataManager::maxlevel();
     // The rows stack down from the top of the list, a gap between them.
     float top = 0;

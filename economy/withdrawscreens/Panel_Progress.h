@@ -34,7 +34,6 @@ private:
     void OnRowTapped(const TaskInfo& task);
     void Submit(const TaskInfo& task);
 
-    zp::Ref<zp::Node> m_template;
     zp::Ref<zp::Node> m_content;
     WithdrawTip m_tip;
 };

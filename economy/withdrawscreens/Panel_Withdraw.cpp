@@ -129,6 +129,7 @@ void Panel_Withdraw::WireTiers() {
     for (const char* amount : kTiers) {
         TierNode tier;
         tier.amount = amount;
+        tier.value = static_cast<float>(zp::ParseDouble(amount).value_or(-1));
         tier.node = dialogs::FindPart<zp::Node>(*this, amount);
         if (!tier.node) continue;
         tier.toggle = tier.node->GetComponent<zp::Toggle>();
@@ -205,7 +206,7 @@ void Panel_Withdraw::UpdateBigWithdraw() {
     }
 
     for (const TierNode& tier : m_tiers) {
-        const float amount = AmountOf(tier.amount + "元").value_or(-1);
+        const float amount = tier.value;
         const bool active = tier.amount == "0.3" ? smallTier && Same(next, kSmallTier) : Same(next, amount);
         if (zp::Toggle* toggle = tier.toggle.Get()) {
             toggle->interactable = active;

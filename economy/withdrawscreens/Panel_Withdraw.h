@@ -70,7 +70,8 @@ public:
 
 private:
     struct TierNode {
-        std::string amount;
+        std::string amount;  // the node's name
+        float value = 0;     // and the amount it names
         zp::Ref<zp::Node> node;
         zp::Ref<zp::Toggle> toggle;
         zp::Ref<zp::Image> background;
