@@ -20,9 +20,16 @@ constexpr int kCooldownFrames = 24;    // frames between two moves, a little ove
 constexpr int kDialogSettleFrames = 45;  // let a dialog finish opening before tapping it
 constexpr float kLongestWait = 10.0f;    // seconds the bot waits on a panel for a planned button
 
+// The first node of that name under `root` that is on the screen (depth first, inactive
+// branches skipped): a panel may hold several of one name, as the falling bags of a rain.
 zp::Node* ActiveChild(zp::Node* root, std::string_view name) {
-    zp::Node* node = root ? root->Find(name) : nullptr;
-    return node && node->ActiveInHierarchy() ? node : nullptr;
+    if (!root || !root->ActiveInHierarchy()) return nullptr;
+    for (zp::Node* child : root->Children()) {
+        if (!child->ActiveSelf()) continue;
+        if (child->Name() == name) return child;
+        if (zp::Node* found = ActiveChild(child, name)) return found;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -61,6 +68,10 @@ const std::vector<BoardTap>& AutoPlayer::BoardButtonPlans() {
         {"Btn_Retry", 2},
         {"Btn_03", 1},
         {"Btn_WithDraw", 1},
+        // The reward games, each at most once every two minutes or so.
+        {"Btn_Rain", 3, 150},
+        {"Btn_Egg", 3, 120},
+        {"Btn_Phone", 3, 100},
     };
     return taps;
 }
@@ -190,11 +201,18 @@ bool AutoPlayer::PlanBoardTap(zp::Runtime& runtime) {
     // Now and then, and only once the board has some balls to work on.
     const int roll = m_random.Range(0, 100);
     int below = 0;
+    const float now = runtime.Time().time;
     for (const BoardTap& tap : BoardButtonPlans()) {
         below += tap.chance;
         if (roll >= below) continue;
+        if (tap.gap > 0) {
+            const auto last = m_lastBoardTap.find(tap.button);
+            if (last != m_lastBoardTap.end() && now - last->second < tap.gap) return false;
+        }
         zp::Node* skin = scene->skin();
-        return AimAt(runtime, skin ? ActiveChild(skin, tap.button) : nullptr);
+        if (!AimAt(runtime, skin ? ActiveChild(skin, tap.button) : nullptr)) return false;
+        m_lastBoardTap[tap.button] = now;
+        return true;
     }
     return false;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -46,10 +47,12 @@ struct PanelPlan {
     std::vector<PanelTap> taps;
 };
 
-// A board button the bot taps now and then: `chance` in a hundred of its looks at the board.
+// A board button the bot taps now and then: `chance` in a hundred of its looks at the board,
+// and never twice within `gap` seconds of game time (a game a player opens now and then).
 struct BoardTap {
     std::string_view button;
     int chance = 0;
+    float gap = 0;
 };
 
 class AutoPlayer : public zp::InputSource {
@@ -92,6 +95,7 @@ private:
     zp::Ref<PanelBase> m_seenPanel;
     float m_seenSince = 0;
     std::vector<std::string_view> m_tappedOnce;  // on the panel seen
+    std::map<std::string_view, float> m_lastBoardTap;  // runtime seconds of each board button's last tap
 
 public:
     int BoardTaps() const { return m_boardTaps; }

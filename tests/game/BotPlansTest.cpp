@@ -8,6 +8,7 @@
 #include "shell/panels/PanelRegistry.h"
 #include "platform/core/Template.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,30 @@ TEST_F(BotPlansTest, APanelWithoutAnEntryIsClosed) {
     ASSERT_TRUE(RunUntil([] { return !PanelMgr::GetInstance()->panels.contains(PanelName::Panel_SignIn); }, 5))
         << "the bot closed it";
     EXPECT_EQ(TappedPanel::taps, std::vector<std::string>{"Btn_Close"}) << "not the continue button above it";
+}
+
+TEST_F(BotPlansTest, TheRewardGamesAreOpenedNowAndThenNotOverAndOver) {
+    // A player opens a game from the board now and then; each button has its own gap.
+    StartGame();
+    std::map<PanelName, std::vector<float>> asked;
+    const auto id = PanelMgr::GetInstance()->Requested.Add([&](PanelName panel, const std::vector<std::any>&) {
+        asked[panel].push_back(Rt().Time().time);
+    });
+    StartBot();
+    RunSeconds(600);
+    PanelMgr::GetInstance()->Requested.Remove(id);
+    for (const zephyra::BoardTap& tap : zephyra::AutoPlayer::BoardButtonPlans()) {
+        if (tap.gap <= 0) continue;
+        const PanelName panel = tap.button == "Btn_Rain" ? PanelName::Panel_Red
+                                : tap.button == "Btn_Egg" ? PanelName::Panel_Egg
+                                                          : PanelName::Panel_Phone;
+        SCOPED_TRACE(std::string(tap.button));
+        const std::vector<float>& times = asked[panel];
+        EXPECT_GE(times.size(), 2u) << "opened more than once in ten minutes";
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            EXPECT_GE(times[i] - times[i - 1], tap.gap) << "opened again after " << times[i] - times[i - 1] << " s";
+        }
+    }
 }
 
 } // namespace
