@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -126,16 +127,71 @@ struct Transfer {
     std::optional<SteadyClock::time_point> deadline;
     HttpResponse response;
     std::size_t maxBytes = 0;
-    std::size_t receivedBytes = 0;  // headers and body of the current hop
+    std::size_t receivedBytes = 0;  // headers and body of the current hop, kept in memory
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Saving the body to a file: decided at the current hop's first body bytes (a 2xx answer
+    // to a request with saveTo), then written to the ".part" file.
+    std::uint64_t maxFileBytes = 0;
+    std::uint64_t bodyBytes = 0;  // of the current hop, wherever they went
+    bool bodyStarted = false;
+    bool toFile = false;
+    bool fileFailed = false;
+    std::FILE* file = nullptr;
 
     Transfer() = default;
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
+        DropFile();
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
+    }
+
+    std::filesystem::path PartPath() const {
+        std::filesystem::path part = request.saveTo;
+        part += ".part";
+        return part;
+    }
+
+    // Whether this answer's body goes to the file; opens it the first time.
+    bool StartBody() {
+        if (bodyStarted) return true;
+        bodyStarted = true;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        toFile = !request.saveTo.empty() && status >= 200 && status < 300;
+        if (!toFile) return true;
+        file = std::fopen(PartPath().c_str(), "wb");
+        if (!file) fileFailed = true;
+        return file != nullptr;
+    }
+
+    // A half-written file goes (a failure, a cancel, a redirect hop, the client's end).
+    void DropFile() {
+        if (!file) return;
+        std::fclose(file);
+        file = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove(PartPath(), ignored);
+    }
+
+    // The whole body has arrived: the file is closed and takes its place. False when that
+    // could not be done (nothing is left behind then).
+    bool CommitFile() {
+        if (!file && !StartBody()) return false;  // a 2xx answer without a body: an empty file
+        if (!file) return true;
+        const bool written = std::fflush(file) == 0;
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        std::error_code error;
+        if (written && closed) std::filesystem::rename(PartPath(), request.saveTo, error);
+        if (!written || !closed || error) {
+            std::filesystem::remove(PartPath(), error);
+            return false;
+        }
+        response.savedTo = request.saveTo;
+        return true;
     }
 
     bool Account(std::size_t bytes) {
@@ -152,7 +208,21 @@ struct Transfer {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    if (!t->StartBody()) return 0;
+    if (t->toFile) {
+        if (bytes > t->maxFileBytes - std::min(t->maxFileBytes, t->bodyBytes)) {
+            t->tooLarge = true;
+            return 0;
+        }
+        if (std::fwrite(data, 1, bytes, t->file) != bytes) {
+            t->fileFailed = true;
+            return 0;
+        }
+        t->bodyBytes += bytes;
+        return bytes;
+    }
     if (!t->Account(bytes)) return 0;
+    t->bodyBytes += bytes;
     try {
         t->response.body.append(data, bytes);
     } catch (const std::exception&) {
@@ -353,6 +423,7 @@ struct HttpClient::Impl {
         t->callback = std::move(callback);
         t->request = std::move(request);
         t->maxBytes = options.maxResponseBytes;
+        t->maxFileBytes = options.maxDownloadBytes;
         if (t->request.totalTimeout.count() > 0) t->deadline = SteadyClock::now() + t->request.totalTimeout;
         t->easy = curl_easy_init();
         if (!t->easy || !Configure(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
@@ -411,6 +482,10 @@ struct HttpClient::Impl {
         t.response = HttpResponse{};
         t.response.redirects = hops;
         t.tooLarge = false;
+        t.DropFile();
+        t.bodyBytes = 0;
+        t.bodyStarted = false;
+        t.toFile = false;
         if (!Configure(t) || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
             FailTransfer(t, HttpFailure::Internal, "the redirected request could not be set up");
             return false;
@@ -425,7 +500,10 @@ struct HttpClient::Impl {
             std::string message = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(code);
             if (t.tooLarge) {
                 failure = HttpFailure::ResponseTooLarge;
-                message = "the answer is larger than " + std::to_string(options.maxResponseBytes) + " bytes";
+                message = "the answer is larger than " +
+                          std::to_string(t.toFile ? options.maxDownloadBytes : options.maxResponseBytes) + " bytes";
+            } else if (t.fileFailed) {
+                message = "the answer could not be written to its file";
             } else if (code == CURLE_OPERATION_TIMEDOUT) {
                 failure = HttpFailure::Timeout;
             } else if (code == CURLE_COULDNT_CONNECT) {
@@ -460,6 +538,10 @@ struct HttpClient::Impl {
                 FollowRedirect(t, static_cast<int>(status), std::string(location));
                 return;
             }
+        }
+        if (!t.request.saveTo.empty() && status >= 200 && status < 300 && !t.CommitFile()) {
+            FailTransfer(t, HttpFailure::Internal, "the answer could not be written to its file");
+            return;
         }
         Finish(t);
     }
@@ -538,6 +620,19 @@ struct HttpClient::Impl {
         return n;
     }
 
+    std::optional<HttpProgress> Progress(HttpRequestId id) const {
+        const auto it = running.find(id);
+        if (it == running.end()) return std::nullopt;
+        const Transfer& t = *it->second;
+        HttpProgress progress;
+        progress.received = t.bodyBytes;
+        curl_off_t length = -1;
+        if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+            progress.total = static_cast<std::uint64_t>(length);
+        }
+        return progress;
+    }
+
     bool IsPending(HttpRequestId id) const {
         if (running.contains(id)) return true;
         if (std::any_of(finished.begin(), finished.end(), [&](const Finished& f) { return f.id == id; })) return true;
@@ -570,6 +665,8 @@ void HttpClient::WaitForActivity(std::chrono::milliseconds timeout) {
 std::size_t HttpClient::PendingCount() const { return m_impl->PendingCount(); }
 
 bool HttpClient::IsPending(HttpRequestId id) const { return m_impl->IsPending(id); }
+
+std::optional<HttpProgress> HttpClient::Progress(HttpRequestId id) const { return m_impl->Progress(id); }
 
 const HttpClientOptions& HttpClient::Options() const { return m_impl->options; }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zp::net {
@@ -27,6 +28,8 @@ struct HttpClientOptions {
     int maxRedirects = 5;
     // A larger answer body ends the request with ResponseTooLarge.
     std::size_t maxResponseBytes = 32u * 1024u * 1024u;
+    // The same for a body saved to a file (HttpRequest::saveTo).
+    std::uint64_t maxDownloadBytes = 1024ull * 1024u * 1024u;
     // Parallel connections to one host; further requests wait for a free connection.
     int maxConnectionsPerHost = 6;
     std::string userAgent = "Zephyra/0.1";
@@ -62,6 +65,9 @@ public:
     // Requests started and neither called back nor cancelled yet.
     std::size_t PendingCount() const;
     bool IsPending(HttpRequestId id) const;
+    // The answer body's progress of a running request; nothing once it has ended (or for an
+    // unknown id). Counts the current redirect hop only.
+    std::optional<HttpProgress> Progress(HttpRequestId id) const;
 
     const HttpClientOptions& Options() const;
 

@@ -1,5 +1,7 @@
 #include "platform/net/HttpTypes.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace zp::net {
@@ -81,6 +83,12 @@ std::vector<std::string> HttpResponse::HeaderValues(std::string_view name) const
         if (HeaderNameEquals(h.name, name)) values.push_back(h.value);
     }
     return values;
+}
+
+std::optional<int> HttpProgress::Percent() const {
+    if (!total) return std::nullopt;
+    if (*total == 0) return 100;
+    return static_cast<int>(std::min<std::uint64_t>(received, *total) * 100 / *total);
 }
 
 std::string HttpResponse::ErrorText() const {

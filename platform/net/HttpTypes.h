@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ struct HttpRequest {
     // Zero or less means no limit. The total limit covers every redirect hop.
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds totalTimeout{30'000};
+    // Set: the body of a 2xx answer goes into this file instead of memory (other answers keep
+    // theirs in memory, as usual). It is written to the same path with ".part" appended and
+    // renamed into place only once the whole body has arrived; a failed, cancelled or
+    // non-2xx request leaves no file behind and an existing file at the path untouched.
+    std::filesystem::path saveTo;
 
     static HttpRequest Get(std::string url);
     static HttpRequest Post(std::string url, std::string body);
@@ -66,8 +72,10 @@ struct HttpResponse {
     std::string reason;        // the status line's reason text, when the server sent one
     // The final answer's headers in arrival order, duplicates kept (every Set-Cookie).
     std::vector<HttpHeader> headers;
-    std::string body;
+    std::string body;  // empty when a 2xx body was saved to the request's file
     int redirects = 0;  // redirect hops followed to reach this answer
+    // The file the body was saved to (the request's saveTo), for a 2xx answer that asked for one.
+    std::filesystem::path savedTo;
 
     // An answer arrived (any status).
     bool Completed() const { return failure == HttpFailure::None; }
@@ -81,6 +89,16 @@ struct HttpResponse {
     // What went wrong, for logs: the failure's message, or "HTTP/1.1 404 Not Found" style
     // text for a status of 400 or more; empty otherwise.
     std::string ErrorText() const;
+};
+
+// How far a running request's answer body has come: bytes received, and the size the answer
+// announced (nothing when it gave none).
+struct HttpProgress {
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;
+
+    // Whole percent received, when the size is known (a zero-length body is 100).
+    std::optional<int> Percent() const;
 };
 
 bool HeaderNameEquals(std::string_view a, std::string_view b);

@@ -9,9 +9,13 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +162,16 @@ protected:
         });
         s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(200 * 1024, 'x'), "text/plain");
+        });
+        s.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+        // 64 KiB in four pieces, a pause before each but the first; the size is announced.
+        s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(4 * 16384, "application/octet-stream",
+                                     [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) std::this_thread::sleep_for(150ms);
+                                         const std::string piece(16384, static_cast<char>('a' + offset / 16384));
+                                         return sink.write(piece.data(), piece.size());
+                                     });
         });
         auto redirect = [](int status, std::string to) {
             return [status, to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to, status); };
@@ -413,6 +427,90 @@ TEST_F(HttpClientTest, AnAnswerOverTheSizeLimitFails) {
     client.Start(HttpRequest::Get(server.Url("/big")), answers.Expect("default"));
     ASSERT_TRUE(answers.WaitFor("default"));
     EXPECT_EQ(answers["default"].body.size(), 200u * 1024u);
+}
+
+// Reads a whole file; "<none>" when there is none.
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<none>";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+HttpRequest SaveTo(HttpRequest request, const std::filesystem::path& path) {
+    request.saveTo = path;
+    return request;
+}
+
+TEST_F(HttpClientTest, ABodySavedToAFileArrivesWholeUnderItsNameOnly) {
+    zp::test::TempFolder folder;
+    const auto path = folder / "package";
+    {
+        std::ofstream old(path);
+        old << "the old package";
+    }
+    client.Start(SaveTo(HttpRequest::Get(server.Url("/big")), path), answers.Expect("big"));
+    client.Start(SaveTo(HttpRequest::Get(server.Url("/r302")), folder / "moved"), answers.Expect("moved"));
+    client.Start(SaveTo(HttpRequest::Get(server.Url("/empty")), folder / "empty"), answers.Expect("empty"));
+    ASSERT_TRUE(answers.WaitForAll({"big", "moved", "empty"}));
+
+    ASSERT_TRUE(answers["big"].Succeeded());
+    EXPECT_EQ(answers["big"].savedTo, path);
+    EXPECT_TRUE(answers["big"].body.empty()) << "the body is in the file, not in memory as well";
+    EXPECT_EQ(FileText(path), std::string(200 * 1024, 'x')) << "the old file is replaced by the whole new body";
+    EXPECT_EQ(Seen(FileText(folder / "moved"), "q"), "moved") << "only the final hop's body is saved";
+    EXPECT_EQ(FileText(folder / "empty"), "") << "an empty body still makes its (empty) file";
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        EXPECT_NE(entry.path().extension(), ".part") << "no part file is left: " << entry.path();
+    }
+}
+
+TEST_F(HttpClientTest, AFailedSaveLeavesNoFileAndTheOldOneUntouched) {
+    zp::test::TempFolder folder;
+    const auto path = folder / "package";
+    {
+        std::ofstream old(path);
+        old << "the old package";
+    }
+    HttpClient small(WithOptions([](HttpClientOptions& o) { o.maxDownloadBytes = 64 * 1024; }));
+    Answers smallAnswers(small);
+    small.Start(SaveTo(HttpRequest::Get(server.Url("/status/404")), path), smallAnswers.Expect("404"));
+    small.Start(SaveTo(HttpRequest::Get(server.Url("/big")), path), smallAnswers.Expect("big"));
+    small.Start(SaveTo(HttpRequest::Get(server.Url("/id/3")), folder / "missing" / "file"), smallAnswers.Expect("nodir"));
+    ASSERT_TRUE(smallAnswers.WaitForAll({"404", "big", "nodir"}));
+
+    EXPECT_EQ(smallAnswers["404"].status, 404);
+    EXPECT_EQ(smallAnswers["404"].body, "status 404") << "an error answer keeps its body in memory";
+    EXPECT_TRUE(smallAnswers["404"].savedTo.empty());
+    EXPECT_EQ(smallAnswers["big"].failure, HttpFailure::ResponseTooLarge) << "the download limit applies";
+    EXPECT_EQ(smallAnswers["nodir"].failure, HttpFailure::Internal) << "a file that cannot be made fails the request";
+    EXPECT_EQ(FileText(path), "the old package");
+    EXPECT_FALSE(std::filesystem::exists(folder / "package.part"));
+}
+
+TEST_F(HttpClientTest, ADownloadShowsItsProgressAndACancelLeavesNothing) {
+    zp::test::TempFolder folder;
+    const HttpRequestId id = client.Start(SaveTo(HttpRequest::Get(server.Url("/slow")), folder / "slow"),
+                                          answers.Expect("slow"));
+    std::optional<HttpProgress> midway;
+    ASSERT_TRUE(PollUntil(client, [&] {
+        const auto progress = client.Progress(id);
+        if (progress && progress->received > 0 && progress->received < 4 * 16384) midway = progress;
+        return midway.has_value();
+    }));
+    ASSERT_TRUE(midway->total.has_value()) << "the announced size is known";
+    EXPECT_EQ(*midway->total, 4u * 16384u);
+    EXPECT_GT(*midway->Percent(), 0);
+    EXPECT_LT(*midway->Percent(), 100);
+
+    EXPECT_TRUE(client.Cancel(id));
+    EXPECT_FALSE(client.Progress(id).has_value()) << "no progress once it has ended";
+    answers.PollFor(50ms);
+    EXPECT_EQ(answers.Calls("slow"), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "neither the file nor its part is left";
+
+    EXPECT_EQ((HttpProgress{5, 0}.Percent()), 100) << "an empty body is all there";
+    EXPECT_EQ((HttpProgress{1, 3}.Percent()), 33);
+    EXPECT_FALSE((HttpProgress{7, std::nullopt}.Percent()).has_value());
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedTheWayBrowsersDo) {
