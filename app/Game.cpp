@@ -371,6 +371,7 @@ void Game::ConnectBackend(const GameOptions& options, std::ostream& err) {
         devserver::BackendOptions backend;
         backend.databaseFile = m_dataFolder / "backend.db";
         backend.recordsFile = m_dataFolder / "backend-records.json";
+        backend.packagesFolder = m_dataFolder / "backend-packages";
         backend.payloadKey = settings.Text(Key::AesKey);
         backend.iv = settings.Text(Key::AesIv);
         backend.wxAppId = settings.Text(Key::WxAppId);

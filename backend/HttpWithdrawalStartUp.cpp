@@ -76,6 +76,9 @@ void HttpWithdrawal::StartUpFollowUps() {
     m_failedStartUps = 0;
     SendStep(StartUpStep::Config);
     GetIpinfo();
+    // The update record for the board's update offer; the loading screen does not wait for
+    // it, and without it no update is offered.
+    getUpdateConfig();
     SendStep(StartUpStep::History);
     SendStep(StartUpStep::ActivityDays);
     SetUserActivityDay(-1);

@@ -19,6 +19,9 @@ struct BackendOptions {
     // JSON file of the remote configuration records; empty: the built-in defaults. A missing
     // file named here is written with the defaults so that people can edit it.
     std::filesystem::path recordsFile;
+    // Files served as "/packages/<name>" (the update record's package); a name without a file
+    // there gets a stand-in package drawn from the name. Empty: stand-ins only.
+    std::filesystem::path packagesFolder;
     std::string payloadKey;              // 16 characters: AES-128-CBC key of every request and answer
     std::string iv;                      // 16 characters
     std::string tierConfigKey = "tixian_config";  // key under which the tier table is served

@@ -120,6 +120,10 @@ HttpReply BackendService::Handle(const HttpCall& call) {
         if (call.method != "GET") return Plain(405, "method not allowed");
         return HandleAuthorize(call);
     }
+    if (path.rfind("/packages/", 0) == 0) {
+        if (call.method != "GET") return Plain(405, "method not allowed");
+        return HandlePackage(call);
+    }
     if (path.rfind("/wx/avatar/", 0) == 0) {
         if (call.method != "GET") return Plain(405, "method not allowed");
         return HandleAvatar(call);
@@ -191,7 +195,11 @@ HttpReply BackendService::HandleConfig(const HttpCall& call, std::int32_t appId)
     if (key == "config") return wrapped(json::ToJson(m_records.config));
     if (key == "xiaoetixian") return wrapped(json::ToJson(m_records.xiaoetixian));
     if (key == "tixiandang") return wrapped(json::ToJson(m_records.tixiandang));
-    if (key == "update") return model(json::ToJsonText(m_records.update));
+    if (key == "update") {
+        UpdateConfig update = m_records.update;
+        update.path = PackageAddress(update.path);
+        return model(json::ToJsonText(update));
+    }
     if (key == "daytask") return model(json::ToJsonText(m_records.daytask));
     return Refuse(ctx, AnswerCode::UnknownKey, "no configuration under that key");
 }

@@ -77,6 +77,10 @@ private:
     // port of an embedded backend changes from run to run.
     std::string AvatarAddress(const std::string& stored) const;
     HttpReply HandleToolsDelete(const HttpCall& call);
+    HttpReply HandlePackage(const HttpCall& call);
+    // The update record's package address as a client can fetch it: a "/packages/..." path
+    // of this backend becomes a full address (the port of an embedded backend changes).
+    std::string PackageAddress(const std::string& recorded) const;
 
     HttpReply Login(const Context& ctx, const zp::json::Json& root);
     HttpReply UpdateUserInfo(const Context& ctx, const zp::json::Json& root);

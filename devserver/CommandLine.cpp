@@ -26,13 +26,15 @@ std::string UsageText() {
            "       zephyra-backend --db FILE [--advance-days N] [--grant-active-days N --user ID]\n"
            "\n"
            "The game's local backend: the encrypted \"en/...\" API, the tools delete path, a\n"
-           "public-IP echo (/ip) and a WeChat OAuth stand-in.\n"
+           "public-IP echo (/ip), a WeChat OAuth stand-in and the app's update packages.\n"
            "\n"
            "  --host HOST             address to listen on (default 127.0.0.1)\n"
            "  --port N                port (default 0: a free port)\n"
            "  --db FILE               SQLite database, created when missing (default: in memory)\n"
            "  --records FILE          JSON file of the remote configuration records; written with\n"
            "                          the defaults when missing (default: built-in defaults)\n"
+           "  --packages DIR          files served as /packages/<name> (the update's package); a\n"
+           "                          name without a file gets a stand-in package\n"
            "  --config FILE           the game's config.json: keys, app ids, WeChat app, tier key\n"
            "  --aes-key KEY           payload key (16 characters); or ZEPHYRA_AES_KEY\n"
            "  --aes-iv IV             IV (16 characters); or ZEPHYRA_AES_IV\n"
@@ -105,6 +107,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (name == "--records") {
             ok = take();
             options.recordsFile = value;
+        } else if (name == "--packages") {
+            ok = take();
+            options.packagesFolder = value;
         } else if (name == "--config") {
             ok = take();
             line.gameConfig = value;

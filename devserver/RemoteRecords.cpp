@@ -93,6 +93,10 @@ RemoteRecords RemoteRecords::Defaults() {
     // A client at version code 19 is up to date and never forced.
     records.update.latest_version = "19";
     records.update.force_version = "0";
+    // Raise latest_version to try an update: this backend serves the package below.
+    records.update.path = "/packages/zephyra-update.pkg";
+    records.update.title = "发现新版本";
+    records.update.des = "新版本带来了更流畅的游戏体验，快来更新吧！";
 
     Tasks newbie;
     newbie.task = {{"观看视频", 3, 0.3}, {"合成小球", 20, 0.5}, {"打开红包", 5, 0.5}};

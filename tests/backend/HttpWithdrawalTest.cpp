@@ -480,7 +480,9 @@ TEST_F(HttpWithdrawalTest, TheStartUpSequenceBringsTheCounterToSix) {
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[0].path, "en/get/servertime");
     EXPECT_EQ(seen[1].path, "en/user/login");
-    EXPECT_EQ(backend.Count("en/user/config"), 3u);
+    // The configuration, the day tasks, the tier table and the update record; the update
+    // record is not one of the six steps the loading screen counts.
+    EXPECT_EQ(backend.Count("en/user/config"), 4u);
     EXPECT_EQ(backend.Count("en/get/ipinfo"), 1u);
     EXPECT_EQ(Parse(backend.Requests("en/set/useractivity")[0].plainBody)["days"], 0);
 }

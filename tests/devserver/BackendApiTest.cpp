@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -417,6 +420,32 @@ TEST_F(BackendApiTest, IpinfoLooksTheAddressUpOrFallsBackToTheDefaultRegion) {
     const Json fallback = region("198.51.100.1");
     EXPECT_EQ(fallback, Json({{"Region", "Guangdong"}, {"CountryLong", "China"}, {"City", "Shenzhen"}}));
     EXPECT_EQ(region("")["Region"], "Guangdong");
+}
+
+TEST_F(BackendApiTest, TheUpdateRecordNamesAPackageThisBackendServes) {
+    Options().packagesFolder = m_folder.Path() / "packages";
+    std::filesystem::create_directories(Options().packagesFolder);
+    {
+        std::ofstream real(Options().packagesFolder / "real.pkg", std::ios::binary);
+        real << "a real package";
+    }
+    StartServer();
+    const Json update = ParseText(Client().Config("update").Data()["value"]);
+    const std::string address = update["path"];
+    const std::string base = "http://127.0.0.1:" + std::to_string(Server().Port());
+    ASSERT_EQ(address.rfind(base + "/packages/", 0), 0u) << "a full address of this backend: " << address;
+
+    auto standIn = Client().Get(address.substr(base.size()));
+    ASSERT_TRUE(standIn);
+    EXPECT_EQ(standIn->status, 200);
+    EXPECT_GT(standIn->body.size(), 1024u * 1024u) << "large enough to show a download's progress";
+    EXPECT_EQ(standIn->body, Client().Get(address.substr(base.size()))->body) << "the same name, the same bytes";
+
+    EXPECT_EQ(Client().Get("/packages/real.pkg")->body, "a real package") << "a file of the folder wins";
+    for (const char* refused : {"/packages/", "/packages/..", "/packages/.hidden", "/packages/a%2Fb",
+                                "/packages/sub/real.pkg"}) {
+        EXPECT_EQ(Client().Get(refused)->status, 404) << refused;
+    }
 }
 
 TEST_F(BackendApiTest, PlainServicesEchoTheAddressAndHandOutSessionCookies) {
