@@ -1,9 +1,11 @@
 #include "screens/ScreenComponents.h"
 
+#include "screens/Download.h"
 #include "screens/Main.h"
 #include "screens/Panel_LevelUp.h"
 #include "screens/Panel_PassCheckpoint.h"
 #include "screens/Panel_Restart.h"
+#include "screens/Panel_Version.h"
 #include "screens/PrivacyAgreement.h"
 #include "screens/Scene_Load.h"
 
@@ -32,6 +34,7 @@ void RegisterScreenComponents() {
     PanelRegistry::Register<Panel_LevelUp>("Panel_LevelUp");
     PanelRegistry::Register<Panel_PassCheckpoint>("Panel_PassCheckpoint");
     PanelRegistry::Register<Panel_Restart>("Panel_Restart");
+    PanelRegistry::Register<Panel_Version>("Panel_Version");
     SceneRegistry::Register<Scene_Load>("Scene_Load");
 
     auto& registry = zp::ComponentRegistry::Global();
@@ -43,4 +46,5 @@ void RegisterScreenComponents() {
             if (j.contains("two")) p.two = ReadButton(ctx, j, "two");
         });
     registry.Register<Main>("Main");
+    registry.Register<Download>("Download");
 }

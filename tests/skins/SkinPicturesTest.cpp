@@ -288,6 +288,7 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
               skin->Find("WithdrawExplain")->SetActive(true);
           }}}},
         {"Panel_Progress", 0, {}, Ad::None, {{"rows", ShowProgressRows}}},
+        {"Panel_Version", 0.9f, {}, Ad::None},
     };
     for (const Dialog& dialog : dialogs) {
         const std::string name = dialog.name;
