@@ -142,7 +142,9 @@ public:
     void ReportActiveDay(std::function<void(bool)> done) override;
     // Raises HttpOK.
     std::function<void()> CountAsStartUpAnswer() override;
-    void RemoveUserData(std::function<void()> action);
+    // Deletes the user on the backend: `action` once it is done; `failed` (when given) when
+    // the backend could not be reached or refused, so that the caller can keep the data.
+    void RemoveUserData(std::function<void()> action, std::function<void()> failed = nullptr);
 
     // The public address as the echo service answers it, handed to `done` on the frame loop
     // (empty when the lookup failed or the answer is not an address).

@@ -391,13 +391,14 @@ void HttpWithdrawal::GetKeyValue(const std::string& key, std::function<void(std:
                  });
 }
 
-void HttpWithdrawal::RemoveUserData(std::function<void()> action) {
+void HttpWithdrawal::RemoveUserData(std::function<void()> action, std::function<void()> failed) {
     ResetUser request;
     request.user_id = WithdrawalData::GetUserId();
     request.app_id = AppId();
     request.device_id = WithdrawalData::GerDevicId();
     POST<ResetUser>(URL_RESET_USER, zp::json::ToJsonText(request),
-                    [action = std::move(action)](bool ok, const ResetUser*) {
+                    [action = std::move(action), failed = std::move(failed)](bool ok, const ResetUser*) {
                         if (ok && action) action();
+                        if (!ok && failed) failed();
                     });
 }

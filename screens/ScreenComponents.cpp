@@ -2,11 +2,13 @@
 
 #include "screens/Download.h"
 #include "screens/Main.h"
+#include "screens/Panel_GameSite.h"
 #include "screens/Panel_LevelUp.h"
 #include "screens/Panel_PassCheckpoint.h"
 #include "screens/Panel_Restart.h"
 #include "screens/Panel_Version.h"
 #include "screens/PrivacyAgreement.h"
+#include "screens/RemoveData.h"
 #include "screens/Scene_Load.h"
 
 #include "shell/panels/PanelRegistry.h"
@@ -31,6 +33,7 @@ zp::Button* ReadButton(zp::TemplateContext& ctx, const nlohmann::json& j, std::s
 // Also the loading scene (scene registry) and the start scene's consent and launch components
 // (template registry).
 void RegisterScreenComponents() {
+    PanelRegistry::Register<Panel_GameSite>("Panel_GameSite");
     PanelRegistry::Register<Panel_LevelUp>("Panel_LevelUp");
     PanelRegistry::Register<Panel_PassCheckpoint>("Panel_PassCheckpoint");
     PanelRegistry::Register<Panel_Restart>("Panel_Restart");
@@ -47,4 +50,5 @@ void RegisterScreenComponents() {
         });
     registry.Register<Main>("Main");
     registry.Register<Download>("Download");
+    registry.Register<RemoveData>("RemoveData");
 }

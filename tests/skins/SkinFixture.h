@@ -5,6 +5,7 @@
 #pragma once
 
 #include "board/BoardComponents.h"
+#include "screens/ScreenComponents.h"
 #include "platform/core/Component.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -39,6 +40,8 @@ inline void RegisterTemplateComponents() {
     zp::RegisterUiComponents();
     zp::RegisterPhysicsComponents();
     RegisterBoardComponents();
+    // The dialogs' own components (the settings' removal dialog ...).
+    RegisterScreenComponents();
     auto& registry = zp::ComponentRegistry::Global();
     if (!registry.Has("ClassSphere")) {
         registry.Register<SphereFields>("ClassSphere", [](SphereFields& s, const nlohmann::json& j, zp::TemplateContext& ctx) {

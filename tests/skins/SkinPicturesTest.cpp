@@ -289,6 +289,7 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
           }}}},
         {"Panel_Progress", 0, {}, Ad::None, {{"rows", ShowProgressRows}}},
         {"Panel_Version", 0.9f, {}, Ad::None},
+        {"Panel_GameSite", 0, {}, Ad::Banner, {{"remove", [](zp::Node* skin) { skin->Find("RemoveData")->SetActive(true); }}}},
     };
     for (const Dialog& dialog : dialogs) {
         const std::string name = dialog.name;
