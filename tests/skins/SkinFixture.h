@@ -5,6 +5,8 @@
 #pragma once
 
 #include "board/BoardComponents.h"
+#include "economy/phone/PhoneComponents.h"
+#include "shell/controls/ControlComponents.h"
 #include "platform/core/Component.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -39,6 +41,9 @@ inline void RegisterTemplateComponents() {
     zp::RegisterUiComponents();
     zp::RegisterPhysicsComponents();
     RegisterBoardComponents();
+    // The phone draw's skin carries its address picker and the picker's rows.
+    RegisterControlComponents();
+    RegisterPhoneComponents();
     auto& registry = zp::ComponentRegistry::Global();
     if (!registry.Has("ClassSphere")) {
         registry.Register<SphereFields>("ClassSphere", [](SphereFields& s, const nlohmann::json& j, zp::TemplateContext& ctx) {

@@ -288,6 +288,13 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
               skin->Find("WithdrawExplain")->SetActive(true);
           }}}},
         {"Panel_Progress", 0, {}, Ad::None, {{"rows", ShowProgressRows}}},
+        {"Panel_Phone", 0.9f, {}, Ad::Banner,
+         {{"prize", [](zp::Node* skin) { skin->Find("Prize_Image")->SetActive(true); }},
+          {"address", [](zp::Node* skin) {
+              skin->Find("Prize_Image")->SetActive(false);
+              skin->Find("AddressSheet")->SetActive(true);
+          }},
+          {"picker", [](zp::Node* skin) { skin->Find("AddressPicker")->SetActive(true); }}}},
     };
     for (const Dialog& dialog : dialogs) {
         const std::string name = dialog.name;
