@@ -103,6 +103,21 @@ void DataManager::addShowVideoNum(int n) {
     AddInt(KEY_SHOWVIDEO, n);
 }
 
+// --- the shipping address ---
+
+DataManager::ShippingAddress DataManager::getShippingAddress() {
+    return {PlayerPrefs::GetString(KEY_ADDRESS_NAME), PlayerPrefs::GetString(KEY_ADDRESS_PHONE),
+            PlayerPrefs::GetString(KEY_ADDRESS_CITY), PlayerPrefs::GetString(KEY_ADDRESS_DETAIL)};
+}
+
+void DataManager::setShippingAddress(const ShippingAddress& address) {
+    PlayerPrefs::SetString(KEY_ADDRESS_NAME, address.name);
+    PlayerPrefs::SetString(KEY_ADDRESS_PHONE, address.phone);
+    PlayerPrefs::SetString(KEY_ADDRESS_CITY, address.city);
+    PlayerPrefs::SetString(KEY_ADDRESS_DETAIL, address.detail);
+    flush(true);
+}
+
 // --- counters ---
 
 void DataManager::resetGiveUpNum() {

@@ -57,6 +57,11 @@ public:
     static constexpr const char* KEY_RED_INT = "key_red_int";
     static constexpr const char* KEY_SHOW_ALI = "key_show_ali";
     static constexpr const char* KEY_RED_BAG_OPEN = "key_red_bag_open";
+    // The shipping address the player keeps on the phone-fragment draw.
+    static constexpr const char* KEY_ADDRESS_NAME = "key_address_name";
+    static constexpr const char* KEY_ADDRESS_PHONE = "key_address_phone";
+    static constexpr const char* KEY_ADDRESS_CITY = "key_address_city";
+    static constexpr const char* KEY_ADDRESS_DETAIL = "key_address_detail";
 
     // --- money ---
     static float getCurrentMoney();
@@ -80,6 +85,18 @@ public:
     static int getShowVideoNum();
     static void setShowVideoNum(int n);
     static void addShowVideoNum(int n);
+
+    // --- the shipping address (kept on this device only; empty entries until saved) ---
+    struct ShippingAddress {
+        std::string name;
+        std::string phone;
+        std::string city;    // "province city district"
+        std::string detail;  // street and number
+    };
+    static ShippingAddress getShippingAddress();
+    // Stores all four entries together, on the disk before it returns: what the player typed
+    // is not lost to a kill right after saving.
+    static void setShippingAddress(const ShippingAddress& address);
 
     // --- counters ---
     static void resetGiveUpNum();

@@ -15,8 +15,10 @@
 #include "platform/sdk/NativeBridge.h"
 #include "platform/ui/Text.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace gametest {
 namespace {
@@ -46,6 +48,18 @@ protected:
         nlohmann::json records = nlohmann::json::parse(in);
         records["update"]["latest_version"] = version;
         std::ofstream(file) << records.dump(1);
+    }
+    // Frames until `done` holds, each with a moment of real time for the loopback transfer
+    // (a frame of the fixture takes next to none); whether it held within `seconds`.
+    template <class F>
+    bool RunUntilReal(F done, float seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Run(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
     Panel_Version* OfferWith(std::string latest, std::string force) {
         UpdateConfig update;
@@ -142,7 +156,7 @@ TEST_F(UpdateTest, ARaisedLatestVersionOffersTheUpdateAndBtnNowDownloadsAndInsta
     Tap(Part(dialog, "Btn_Now"));
     EXPECT_EQ(LastTip(), "开始下载最新版本");
     EXPECT_EQ(Download::Instance()->downType, Download::DownType::DownIng);
-    ASSERT_TRUE(RunUntil([] { return Download::Instance()->downType != Download::DownType::DownIng; }, 20));
+    ASSERT_TRUE(RunUntilReal([] { return Download::Instance()->downType != Download::DownType::DownIng; }, 20));
     EXPECT_EQ(Download::Instance()->downType, Download::DownType::DownDone);
     RunSeconds(0.7f);
     EXPECT_EQ(Shown(PanelName::Panel_Version), nullptr) << "an optional update's dialog closes";
@@ -177,7 +191,7 @@ TEST_F(UpdateTest, AFailedDownloadCanBeStartedAgain) {
     Download* download = Download::Instance();
     ASSERT_TRUE(download->StayDow());
     EXPECT_TRUE(download->StayDow()) << "asking again while it runs starts nothing new";
-    ASSERT_TRUE(RunUntil([&] { return download->downType != Download::DownType::DownIng; }, 10));
+    ASSERT_TRUE(RunUntilReal([&] { return download->downType != Download::DownType::DownIng; }, 10));
     EXPECT_EQ(download->downType, Download::DownType::DownStart) << "a failure can be tried again";
     EXPECT_EQ(LastTip(), "下载失败，请稍后再试");
     EXPECT_FALSE(std::filesystem::exists(folder / "Pomtrix"));
@@ -185,7 +199,7 @@ TEST_F(UpdateTest, AFailedDownloadCanBeStartedAgain) {
     update.path = good;
     HttpDataManager::saveUpdateConfig(update);
     ASSERT_TRUE(download->StayDow());
-    ASSERT_TRUE(RunUntil([&] { return download->downType != Download::DownType::DownIng; }, 20));
+    ASSERT_TRUE(RunUntilReal([&] { return download->downType != Download::DownType::DownIng; }, 20));
     EXPECT_EQ(download->downType, Download::DownType::DownDone);
     EXPECT_EQ(game->Native().InstallRequests().size(), 1u);
 }

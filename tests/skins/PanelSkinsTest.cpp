@@ -58,7 +58,8 @@ AdBands BandsOf(SkinRun& run) {
 // progress-task page hides the banner while it is open (and may be asked for at any time, so
 // it keeps clear of it all the same).
 bool ShowsNativeAd(const std::string& skin) {
-    for (const char* without : {"Panel/Panel_Withdraw", "Panel/Panel_Progress", "Panel/Panel_GameSite"}) {
+    for (const char* without : {"Panel/Panel_Withdraw", "Panel/Panel_Progress", "Panel/Panel_GameSite",
+                                "Panel/Panel_Phone"}) {
         if (skin == without) return false;
     }
     return true;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "board/BoardComponents.h"
-#include "screens/ScreenComponents.h"
+#include "game/GameComponents.h"
 #include "platform/core/Component.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -37,11 +37,9 @@ public:
 };
 
 inline void RegisterTemplateComponents() {
-    zp::RegisterUiComponents();
-    zp::RegisterPhysicsComponents();
-    RegisterBoardComponents();
-    // The dialogs' own components (the settings' removal dialog ...).
-    RegisterScreenComponents();
+    // Every component of the game: the dialogs carry their own (the address picker, the
+    // settings' removal dialog ...).
+    RegisterGameComponents();
     auto& registry = zp::ComponentRegistry::Global();
     if (!registry.Has("ClassSphere")) {
         registry.Register<SphereFields>("ClassSphere", [](SphereFields& s, const nlohmann::json& j, zp::TemplateContext& ctx) {

@@ -290,6 +290,13 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
         {"Panel_Progress", 0, {}, Ad::None, {{"rows", ShowProgressRows}}},
         {"Panel_Version", 0.9f, {}, Ad::None},
         {"Panel_GameSite", 0, {}, Ad::Banner, {{"remove", [](zp::Node* skin) { skin->Find("RemoveData")->SetActive(true); }}}},
+        {"Panel_Phone", 0.9f, {}, Ad::Banner,
+         {{"prize", [](zp::Node* skin) { skin->Find("Prize_Image")->SetActive(true); }},
+          {"address", [](zp::Node* skin) {
+              skin->Find("Prize_Image")->SetActive(false);
+              skin->Find("AddressSheet")->SetActive(true);
+          }},
+          {"picker", [](zp::Node* skin) { skin->Find("AddressPicker")->SetActive(true); }}}},
     };
     for (const Dialog& dialog : dialogs) {
         const std::string name = dialog.name;

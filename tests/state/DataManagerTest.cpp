@@ -249,4 +249,21 @@ TEST_F(DataManagerTest, UnreadableStoredCreationTimeSkipsTheNextDayCheck) {
     EXPECT_TRUE(logs.Contains(zp::LogLevel::Error, "cannot read the launch dates back"));
 }
 
+// The shipping address: empty until saved, then its four entries under their own keys,
+// each one the player's text as typed (a second save replaces all four).
+TEST_F(DataManagerTest, TheShippingAddressIsEmptyUntilSavedAndKeptUnderItsFourKeys) {
+    const DataManager::ShippingAddress none = DataManager::getShippingAddress();
+    EXPECT_TRUE(none.name.empty() && none.phone.empty() && none.city.empty() && none.detail.empty());
+    DataManager::setShippingAddress({"张三", "13800138000", "广东省 深圳市 南山区", "科技园路1号"});
+    EXPECT_EQ(PlayerPrefs::GetString(DataManager::KEY_ADDRESS_NAME), "张三");
+    EXPECT_EQ(PlayerPrefs::GetString(DataManager::KEY_ADDRESS_PHONE), "13800138000");
+    EXPECT_EQ(PlayerPrefs::GetString(DataManager::KEY_ADDRESS_CITY), "广东省 深圳市 南山区");
+    EXPECT_EQ(PlayerPrefs::GetString(DataManager::KEY_ADDRESS_DETAIL), "科技园路1号");
+    DataManager::setShippingAddress({"李四", "13900139000", "浙江省 杭州市 西湖区", ""});
+    const DataManager::ShippingAddress second = DataManager::getShippingAddress();
+    EXPECT_EQ(second.name, "李四");
+    EXPECT_EQ(second.city, "浙江省 杭州市 西湖区");
+    EXPECT_EQ(second.detail, "") << "an entry cleared by the second save is cleared";
+}
+
 } // namespace

@@ -1278,6 +1278,125 @@ void DrawSafeBadge(Image& img, Fonts& fonts) {
     DrawText(img, fonts, "安全保障", {cx, 84}, 24, b.w - 8, CaptionStyle(Hex(0xFFF3C4), Hex(0xA8281A, 0.6f), 1.5f));
 }
 
+
+// --- the phone-fragment draw -------------------------------------------------------------
+// A lucky wheel of eight tiles round a play button on a festive red page; the texts on the
+// tiles and buttons are the skin's own labels.
+
+// The page: deep red, brighter in a glow behind the wheel, with a faint lozenge pattern.
+void DrawPhoneBackground(Image& img) {
+    const Box b = Whole(img);
+    img.Fill([](V) { return -1e6f; }, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xD8243A)}, {0.55f, Hex(0xB5122A)}, {1, Hex(0x8E0A1E)}}));
+    img.Fill([](V) { return -1e6f; }, paint::Radial(b.At(0.5f, 0.42f), b.w * 0.75f, {{0, Hex(0xFF6A4A, 0.55f)}, {1, Hex(0xFF6A4A, 0)}}));
+    Lozenges(img, [](V) { return -1e6f; }, 48, Hex(0xFFD56A, 0.06f));
+}
+
+// The wheel's frame: a gold rounded board with a ring of bulbs, every other one lit, round a
+// dark red plate where the tiles sit.
+void DrawPhoneWheel(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float half = b.w * 0.5f - 14;
+    const Sdf frame = sdf::RoundBox(c, {half, half}, 70);
+    Shadow(img, frame, Rgba{0.25f, 0, 0, 0.55f}, 10, {0, 10});
+    img.Fill(frame, paint::Linear(b.At(0, 0), b.At(0, 1), {{0, Hex(0xFFE58A)}, {0.5f, Hex(0xF5B731)}, {1, Hex(0xD08A14)}}));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {half - 6, half - 6}, 64), 3), Hex(0xFFF6CF, 0.8f));
+    const Sdf plate = sdf::RoundBox(c, {half - 46, half - 46}, 40);
+    img.Fill(plate, paint::Linear(b.At(0, 0.1f), b.At(0, 0.9f), {{0, Hex(0x9E1024)}, {1, Hex(0x6E0614)}}));
+    img.Fill(sdf::Outline(plate, 4), Hex(0xB9780E));
+    // Bulbs along the middle of the gold band.
+    const float track = half - 23;
+    const int perSide = 9;
+    int n = 0;
+    for (int side = 0; side < 4; ++side) {
+        for (int i = 0; i < perSide; ++i, ++n) {
+            const float t = -1 + 2 * (static_cast<float>(i) + 0.5f) / perSide;
+            V p = side == 0 ? V{c.x + t * track, c.y - track}
+                : side == 1 ? V{c.x + track, c.y + t * track}
+                : side == 2 ? V{c.x - t * track, c.y + track}
+                            : V{c.x - track, c.y - t * track};
+            const bool lit = n % 2 == 0;
+            if (lit) Glow(img, sdf::Circle(p, 11), Hex(0xFFFFFF, 0.9f), 6);
+            img.Fill(sdf::Circle(p, 10), lit ? paint::Radial(p + V{-3, -3}, 12, {{0, Hex(0xFFFFFF)}, {1, Hex(0xFFF2B0)}})
+                                             : paint::Solid(Hex(0xC0551C)));
+            img.Fill(sdf::Outline(sdf::Circle(p, 10), 1.5f), Hex(0x9A5A0A, 0.8f));
+        }
+    }
+}
+
+// A prize tile: a cream card with a gold edge and a soft top light.
+void DrawPhoneSlot(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const Sdf tile = sdf::RoundBox(c, {b.w * 0.5f - 8, b.h * 0.5f - 8}, 30);
+    Shadow(img, tile, Rgba{0.2f, 0, 0, 0.5f}, 5, {0, 5});
+    img.Fill(tile, paint::Linear(b.At(0, 0), b.At(0, 1), {{0, Hex(0xFFFCF0)}, {1, Hex(0xFFE6B8)}}));
+    img.Fill(sdf::Outline(tile, 5), Hex(0xF2B33D));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 16, b.h * 0.5f - 16}, 22), 2), Rgba{1, 1, 1, 0.9f});
+}
+
+// The lit tile's light: a thick glowing gold frame, open in the middle so the tile shows.
+void DrawPhoneSlotLit(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const Sdf inner = sdf::RoundBox(c, {b.w * 0.5f - 30, b.h * 0.5f - 30}, 30);
+    const Sdf ring = sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 26, b.h * 0.5f - 26}, 34), 12);
+    Glow(img, ring, Hex(0xFFF3A0, 1), 14);
+    Glow(img, ring, Hex(0xFFC020, 1), 6);
+    img.Fill(inner, paint::Radial(c, b.w * 0.5f, {{0, Hex(0xFFF6C4, 0.2f)}, {1, Hex(0xFFD23F, 0.55f)}}));
+    img.Fill(ring, paint::Linear(b.At(0, 0), b.At(0, 1), {{0, Hex(0xFFFFFF)}, {0.45f, Hex(0xFFF08A)}, {1, Hex(0xFFB81C)}}));
+    // Sparkles at two corners.
+    img.Fill(sdf::Star(b.At(0.14f, 0.14f), 24, 5, 4, 0), Hex(0xFFFFFF));
+    img.Fill(sdf::Star(b.At(0.86f, 0.86f), 20, 4, 4, 0), Hex(0xFFFFFF));
+}
+
+// The play button: a glossy red-orange square with a gold rim and a glow.
+void DrawPhonePlay(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const Sdf face = sdf::RoundBox(c, {b.w * 0.5f - 12, b.h * 0.5f - 12}, 40);
+    Glow(img, face, Hex(0xFFD23F, 0.8f), 8);
+    img.Fill(face, paint::Linear(b.At(0, 0), b.At(0, 1), {{0, Hex(0xFFE58A)}, {1, Hex(0xD08A14)}}));
+    const Sdf inner = sdf::RoundBox(c + V{0, -3}, {b.w * 0.5f - 24, b.h * 0.5f - 27}, 30);
+    img.Fill(inner, paint::Linear(b.At(0, 0.1f), b.At(0, 0.9f), {{0, Hex(0xFF7A3A)}, {0.55f, Hex(0xF03A2E)}, {1, Hex(0xC0122A)}}));
+    Gloss(img, sdf::RoundBox(c + V{0, -b.h * 0.2f}, {b.w * 0.33f, b.h * 0.14f}, b.h * 0.12f), b.y + b.h * 0.12f,
+          b.y + b.h * 0.45f, 0.45f);
+}
+
+// A phone fragment: a phone's piece broken off along a jagged edge, with a sparkle.
+void DrawPhonePiece(Image& img) {
+    const Box b = Whole(img);
+    Image phone(img.Width(), img.Height());
+    DrawPhone(phone, {b.w * 0.22f, b.h * 0.08f, b.w * 0.56f, b.h * 0.84f});
+    phone.Clip(sdf::Polygon({b.At(0, 0), b.At(1, 0), b.At(1, 0.52f), b.At(0.8f, 0.6f), b.At(0.62f, 0.5f), b.At(0.45f, 0.66f),
+                             b.At(0.3f, 0.56f), b.At(0, 0.64f)}));
+    img.Draw(phone, 0, 0);
+    img.Fill(sdf::Star(b.At(0.8f, 0.72f), b.w * 0.14f, b.w * 0.04f, 4, 0), Hex(0xFFD23F));
+    img.Fill(sdf::Star(b.At(0.2f, 0.8f), b.w * 0.08f, b.w * 0.025f, 4, 0), Hex(0xFFE27A));
+}
+
+// "Thanks for playing": a friendly gold face.
+void DrawPhoneThanks(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float r = b.w * 0.4f;
+    Shadow(img, sdf::Circle(c, r), Rgba{0.3f, 0.1f, 0, 0.4f}, 4, {0, 4});
+    img.Fill(sdf::Circle(c, r), paint::Radial(c + V{-r * 0.3f, -r * 0.35f}, r * 1.5f, {{0, Hex(0xFFF3B0)}, {1, Hex(0xF5B321)}}));
+    img.Fill(sdf::Circle(c + V{-r * 0.35f, -r * 0.15f}, r * 0.1f), Hex(0x7A3A0A));
+    img.Fill(sdf::Circle(c + V{r * 0.35f, -r * 0.15f}, r * 0.1f), Hex(0x7A3A0A));
+    img.Fill(sdf::Arc(c + V{0, r * 0.05f}, r * 0.45f, r * 0.1f, kPi * 0.2f, kPi * 0.8f), Hex(0x7A3A0A));
+    img.Fill(sdf::Circle(c + V{-r * 0.6f, r * 0.2f}, r * 0.12f), Hex(0xFF7A6A, 0.5f));
+    img.Fill(sdf::Circle(c + V{r * 0.6f, r * 0.2f}, r * 0.12f), Hex(0xFF7A6A, 0.5f));
+}
+
+// An entry field of the address sheet: white, rounded, a thin warm edge; stretches.
+void DrawPhoneField(Image& img) {
+    const Box b = Whole(img);
+    const Sdf field = sdf::RoundBox(b.Centre(), {b.w * 0.5f - 2, b.h * 0.5f - 2}, 22);
+    img.Fill(field, Hex(0xFFFFFF));
+    img.Fill(sdf::Outline(field, 3), Hex(0xF1CF9E));
+}
+
 } // namespace
 
 std::vector<Picture> PictureTable() {
@@ -1508,6 +1627,18 @@ std::vector<Picture> PictureTable() {
                  plain(DrawWeChatButton)});
     table.push_back({"Sprites/Withdraw/back", 96, 96, {}, "white back chevron", plain(DrawBackArrow)});
     table.push_back({"Sprites/Withdraw/safe", 150, 100, {}, "gold shield with a tick over 安全保障", DrawSafeBadge});
+
+    // The phone-fragment draw.
+    table.push_back({"Sprites/Phone/bg", 540, 960, {}, "red page with a glow behind the wheel (stretched to the canvas)",
+                 plain(DrawPhoneBackground)});
+    table.push_back({"Sprites/Phone/wheel", 960, 960, {}, "gold wheel frame with a ring of bulbs round a dark red plate",
+                 plain(DrawPhoneWheel)});
+    table.push_back({"Sprites/Phone/slot", 260, 260, {}, "cream prize tile with a gold edge", plain(DrawPhoneSlot)});
+    table.push_back({"Sprites/Phone/slot_lit", 300, 300, {}, "glowing gold frame of the lit prize tile", plain(DrawPhoneSlotLit)});
+    table.push_back({"Sprites/Phone/play", 280, 280, {}, "glossy red play button with a gold rim", plain(DrawPhonePlay)});
+    table.push_back({"Sprites/Phone/piece", 120, 120, {}, "a phone fragment with a sparkle", plain(DrawPhonePiece)});
+    table.push_back({"Sprites/Phone/thanks", 120, 120, {}, "smiling gold face (thanks for playing)", plain(DrawPhoneThanks)});
+    table.push_back({"Sprites/Phone/field", 120, 80, {30, 30, 30, 30}, "white entry field with a warm edge", plain(DrawPhoneField)});
     return table;
 }
 
