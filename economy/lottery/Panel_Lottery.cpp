@@ -153,6 +153,11 @@ void Panel_Lottery::GiveUp() {
     DataManager::addGiveUpNum();
     RemoveNativeAd();
     Close();
+    // The red packet was credited all the same: the board's balance shows it, without the
+    // flight that collecting it brings.
+    if (m_drawn) {
+        if (Config* config = Config::Instance()) config->updateMoney.Invoke();
+    }
     const std::optional<std::string>& every = HttpDataManager::GetConfigInfo().hongbao_dialog_close_show_inter;
     if (!redpacket::GiveUpEvery(every)) {
         LogUtil::Error(kTag, "hongbao_dialog_close_show_inter 不是数字: " + *every);

@@ -228,6 +228,7 @@ TEST_F(LotteryTest, ClosingTheResultPageCountsAGiveUpAndEverySecondOneShowsAnInt
         EXPECT_FALSE(NativeShown());
         EXPECT_FALSE(Hub()->isOpenLottery);
         EXPECT_EQ(judged, i);
+        EXPECT_EQ(Board()->m_FlyEND->text, zp::FormatFixed(balance, 2)) << "the board shows the credited balance";
         shows.push_back(InterstitialShows());
         if (i == 2) {
             EXPECT_EQ(Ad_Location::showType, "其他") << "the interstitial's location";
