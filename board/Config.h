@@ -5,6 +5,7 @@
 
 #include "ads_analytics/RewardCounter.h"
 #include "board/ClassSphere.h"
+#include "economy/PrizeRecords.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "shell/base/GameEvent.h"
@@ -74,6 +75,13 @@ public:
     int id = 0;
 
     std::vector<zp::Ref<zp::Node>> mobjlist;
+
+    // --- the periodic prize event: held for it, empty until something fills them ---
+    std::vector<Prize> allPrize1;
+    std::vector<Prize> AllPrizeEnd;
+    std::vector<Prize> AllPrizeSrart;
+    std::vector<Prize> AllPrizeOk;
+    std::vector<mRecord> mRecords;
 
     // --- making balls ---
     // Makes sure a ball waits under the drag bar (drawn from the start window).

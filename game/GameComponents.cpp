@@ -6,6 +6,7 @@
 #include "device/DeviceComponents.h"
 #include "economy/EconomyComponents.h"
 #include "economy/phone/PhoneComponents.h"
+#include "economy/lottery/LotteryComponents.h"
 #include "economy/redpacket/RedPacketComponents.h"
 #include "economy/withdraw/WithdrawalBase.h"
 #include "economy/withdrawscreens/WithdrawScreensComponents.h"
@@ -33,6 +34,7 @@ void RegisterGameComponents() {
     RegisterWithdrawComponents();
     RegisterRedPacketComponents();
     RegisterPhoneComponents();
+    RegisterLotteryComponents();
     RegisterWithdrawScreenComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();

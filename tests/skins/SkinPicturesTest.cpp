@@ -282,6 +282,7 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
         {"Panel_red_bag_new", 0, {"Btn_Lock", "Btn_Open"}},
         {"Panel_03", 0, {""}},
         {"Panel_03_tips", 0, {""}},
+        {"Panel_Lottery", 0.9f, {"Luck", "Result"}},
         {"Panel_Withdraw", 0.9f, {}, Ad::Banner,
          {{"bound", ShowWithdrawBound}, {"explain", [](zp::Node* skin) {
               skin->Find("money_tip")->SetActive(false);

@@ -1151,6 +1151,81 @@ void DrawRedBagCard(Image& img) {
     img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 30, b.h * 0.5f - 30}, 26), 3), Hex(0xFFD56A, 0.8f));
 }
 
+// --- the lucky draw ----------------------------------------------------------------------
+
+// A red lucky bag: a round body narrowing to a gathered neck tied with a gold cord and
+// tassels, a frilled top, and a gold medallion with 福 on its belly.
+void DrawLuckyBag(Image& img, Fonts& fonts) {
+    const Box b = Whole(img);
+    const float cx = b.w * 0.5f;
+    // The body's outline: from the neck down the left side, round the bottom, up the right.
+    const float neck = b.h * 0.36f, widest = b.h * 0.68f, bottom = b.h * 0.95f;
+    const float neckHalf = b.w * 0.15f, bodyHalf = b.w * 0.42f;
+    std::vector<V> left;
+    for (int i = 0; i <= 24; ++i) {
+        const float t = static_cast<float>(i) / 24;
+        const float y = neck + (widest - neck) * t;
+        left.push_back({cx - (neckHalf + (bodyHalf - neckHalf) * std::sin(t * kPi * 0.5f)), y});
+    }
+    for (int i = 1; i <= 24; ++i) {
+        const float a = static_cast<float>(i) / 24 * kPi * 0.5f;
+        left.push_back({cx - bodyHalf * std::cos(a), widest + (bottom - widest) * std::sin(a)});
+    }
+    std::vector<V> outline = left;
+    for (auto it = left.rbegin(); it != left.rend(); ++it) outline.push_back({2 * cx - it->x, it->y});
+    const Sdf body = sdf::Grow(sdf::Polygon(outline), 2);
+    // The frill above the cord: a fan with a scalloped rim.
+    const float frillTop = b.h * 0.17f;
+    Sdf frill = sdf::Polygon({{cx - neckHalf, neck}, {cx - b.w * 0.3f, frillTop + b.h * 0.05f},
+                              {cx + b.w * 0.3f, frillTop + b.h * 0.05f}, {cx + neckHalf, neck}});
+    for (int i = 0; i < 5; ++i) {
+        const float x = cx + (static_cast<float>(i) - 2) * b.w * 0.13f;
+        const float y = frillTop + b.h * (i == 2 ? 0.0f : (i % 2 ? 0.02f : 0.05f));
+        frill = sdf::Union(frill, sdf::Circle({x, y + b.h * 0.04f}, b.w * 0.085f));
+    }
+    const Sdf bag = sdf::Union(body, frill);
+    Glow(img, sdf::Grow(bag, 6), Hex(0xFFE27A, 0.55f), 14);
+    Shadow(img, bag, Rgba{0.3f, 0, 0, 0.45f}, 6, {0, 6});
+    img.Fill(frill, paint::Linear({0, frillTop}, {0, neck}, {{0, Hex(0xFF6A52)}, {1, Hex(0xD6263A)}}));
+    img.Fill(sdf::Outline(frill, 2.5f), Hex(0xFFD56A, 0.85f));
+    img.Fill(body, paint::Radial({cx - b.w * 0.12f, b.h * 0.55f}, b.w * 0.62f,
+                                 {{0, Hex(0xFF6450)}, {0.55f, Hex(0xE5283A)}, {1, Hex(0xB5122A)}}));
+    Lozenges(img, sdf::Grow(body, -14), 46, Hex(0xFFD56A, 0.09f));
+    img.Fill(sdf::Outline(sdf::Grow(body, -12), 2.5f), Hex(0xFFD56A, 0.5f));
+    // Folds gathered under the cord.
+    for (int i = -2; i <= 2; ++i) {
+        const float x = cx + static_cast<float>(i) * neckHalf * 0.45f;
+        img.Fill(sdf::Segment({x, neck + 6}, {x + static_cast<float>(i) * b.w * 0.035f, neck + b.h * 0.1f}, 2),
+                 Rgba{0.45f, 0, 0.05f, 0.35f});
+    }
+    // The gold cord round the neck, and its tassels.
+    const Rgba gold = Hex(0xFFD23F);
+    const Sdf cord = sdf::RoundBox({cx, neck}, {neckHalf + b.w * 0.05f, b.h * 0.028f}, b.h * 0.028f);
+    Shadow(img, cord, Rgba{0.3f, 0.1f, 0, 0.4f}, 2, {0, 2});
+    img.Fill(cord, paint::Linear({0, neck - b.h * 0.03f}, {0, neck + b.h * 0.03f}, {{0, Hex(0xFFF0A0)}, {1, Hex(0xE0A020)}}));
+    const V knot{cx + neckHalf + b.w * 0.05f, neck};
+    for (int i = 0; i < 2; ++i) {
+        const V end = knot + V{b.w * (0.05f + 0.06f * static_cast<float>(i)), b.h * (0.12f + 0.03f * static_cast<float>(i))};
+        img.Fill(sdf::Segment(knot, end, 3), Darken(gold, 0.1f));
+        img.Fill(sdf::RoundBox(end + V{0, b.h * 0.03f}, {b.w * 0.018f, b.h * 0.035f}, 4), Lighten(gold, 0.1f));
+    }
+    img.Fill(sdf::Circle(knot, b.w * 0.03f), gold);
+    // The medallion with its character.
+    const V m{cx, b.h * 0.7f};
+    const float r = b.w * 0.2f;
+    Shadow(img, sdf::Circle(m, r), Rgba{0.35f, 0, 0, 0.5f}, 4, {0, 4});
+    img.Fill(sdf::Circle(m, r), paint::Linear(m + V{0, -r}, m + V{0, r}, {{0, Hex(0xFFE58A)}, {1, Hex(0xD08A14)}}));
+    img.Fill(sdf::Circle(m, r * 0.84f), paint::Radial(m + V{-0.3f * r, -0.35f * r}, 1.3f * r,
+                                                       {{0, Hex(0xFFF6C4)}, {0.5f, Hex(0xF9CF4C)}, {1, Hex(0xE0A024)}}));
+    img.Fill(sdf::Outline(sdf::Circle(m, r * 0.84f), 2.5f), Hex(0xB9780E, 0.75f));
+    TextStyle style;
+    style.colour = Hex(0xC8182A);
+    style.shadow = Hex(0xFFF5CC, 0.8f);
+    style.shadowOffset = {0, 2};
+    DrawText(img, fonts, "福", m + V{0, 2}, static_cast<int>(r * 1.15f), r * 1.5f, style);
+    Gloss(img, sdf::Ellipse({cx - b.w * 0.16f, b.h * 0.5f}, b.w * 0.07f, b.h * 0.1f), b.h * 0.4f, b.h * 0.62f, 0.35f);
+}
+
 // --- the withdraw screens ----------------------------------------------------------------
 // A full page each: a red top with the balance over a light page of white cards. Drawn at
 // the size the skins show them (the page top is stretched vertically on taller screens).
@@ -1593,6 +1668,10 @@ std::vector<Picture> PictureTable() {
     table.push_back({"Sprites/RedBag/opened", 760, 960, {}, "opened red envelope: cream slip, gold-trimmed front pocket",
                  plain(DrawRedBagOpened)});
     table.push_back({"Sprites/RedBag/card", 240, 240, {72, 72, 72, 72}, "red card with a gold trim", plain(DrawRedBagCard)});
+
+    // The lucky draw.
+    table.push_back({"Sprites/Lottery/lucky_bag", 360, 420, {}, "red lucky bag: gold cord and tassels, frilled top, 福 medallion",
+                 DrawLuckyBag});
 
     // The withdraw screens.
     table.push_back({"Sprites/Withdraw/top", 1080, 660, {}, "red page top, rounded lower corners (stretched on taller screens)",
