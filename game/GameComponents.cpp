@@ -5,6 +5,7 @@
 #include "board/BoardComponents.h"
 #include "device/DeviceComponents.h"
 #include "economy/EconomyComponents.h"
+#include "economy/egg/EggComponents.h"
 #include "economy/redpacket/RedPacketComponents.h"
 #include "economy/withdraw/WithdrawalBase.h"
 #include "economy/withdrawscreens/WithdrawScreensComponents.h"
@@ -31,6 +32,7 @@ void RegisterGameComponents() {
     RegisterEconomyComponents();
     RegisterWithdrawComponents();
     RegisterRedPacketComponents();
+    RegisterEggComponents();
     RegisterWithdrawScreenComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();

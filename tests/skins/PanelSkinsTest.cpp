@@ -56,8 +56,10 @@ AdBands BandsOf(SkinRun& run) {
 
 // The full pages without a native ad: the withdraw page stays over the board's banner, the
 // progress-task page hides the banner while it is open (and may be asked for at any time, so
-// it keeps clear of it all the same).
-bool ShowsNativeAd(const std::string& skin) { return skin != "Panel/Panel_Withdraw" && skin != "Panel/Panel_Progress"; }
+// it keeps clear of it all the same); the egg game is a page of its own over the banner.
+bool ShowsNativeAd(const std::string& skin) {
+    return skin != "Panel/Panel_Withdraw" && skin != "Panel/Panel_Progress" && skin != "Panel/Panel_Egg";
+}
 
 struct Case {
     std::string skin;

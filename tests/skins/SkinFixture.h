@@ -5,6 +5,8 @@
 #pragma once
 
 #include "board/BoardComponents.h"
+#include "economy/egg/EggComponents.h"
+#include "shell/tweens/TweenComponents.h"
 #include "platform/core/Component.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -39,6 +41,8 @@ inline void RegisterTemplateComponents() {
     zp::RegisterUiComponents();
     zp::RegisterPhysicsComponents();
     RegisterBoardComponents();
+    RegisterTweenComponents();
+    RegisterEggComponents();
     auto& registry = zp::ComponentRegistry::Global();
     if (!registry.Has("ClassSphere")) {
         registry.Register<SphereFields>("ClassSphere", [](SphereFields& s, const nlohmann::json& j, zp::TemplateContext& ctx) {
