@@ -1376,7 +1376,7 @@ void DrawEggGlow(Image& img) {
     const Box b = Whole(img);
     const V c = b.Centre();
     const float r = b.w * 0.5f;
-    img.Fill(sdf::Circle(c, r), paint::Radial(c, r, {{0, Hex(0xFFF1A8, 0.95f)}, {0.35f, Hex(0xFFD23F, 0.55f)},
+    img.Fill(sdf::Circle(c, r), paint::Radial(c, r, {{0, Hex(0xFFF1A8)}, {0.35f, Hex(0xFFD23F, 0.55f)},
                                                      {0.7f, Hex(0xFFB01F, 0.18f)}, {1, Hex(0xFF9A1F, 0)}}));
 }
 
