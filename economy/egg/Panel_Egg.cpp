@@ -16,6 +16,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ParticleSystem.h"
 #include "platform/ui/Text.h"
@@ -181,7 +182,14 @@ zp::Routine Panel_Egg::Reveal(int e, int v, double a, bool h, bool o) {
     SetActive(eggSui[k], true);
     ShowEggImage(eggs[k].Get(), false);
     SetActive(glows[k], false);
-    if (zp::ParticleSystem* sparks = m_sparks[k].Get()) sparks->Play();
+    if (zp::ParticleSystem* sparks = m_sparks[k].Get()) {
+        // Particles are ordered among canvases: just over the one the dialog is drawn in
+        // (known once it stands in its layer), so that they fly in front of the eggs.
+        if (const auto* canvas = sparks->GetNode()->GetComponentInParent<zp::Canvas>()) {
+            sparks->sortingOrder = canvas->sortingOrder + 1;
+        }
+        sparks->Play();
+    }
     AudioMgr::Instance().PlayAudios("02", 1);
     co_await zp::WaitForSeconds(kBroken);
 

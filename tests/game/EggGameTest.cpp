@@ -19,6 +19,7 @@
 #include "platform/core/Random.h"
 #include "platform/sdk/AdMediationLocal.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ParticleSystem.h"
 #include "platform/ui/Text.h"
 
 #include <any>
@@ -233,6 +234,7 @@ TEST_F(EggGameTest, FromTheBoardsButtonToTheCreditedBalance) {
     EXPECT_TRUE(Visible("SuiOther1")) << "its shell has broken";
     EXPECT_FALSE(Part("Egg1")->GetComponent<zp::Image>()->Enabled());
     EXPECT_FALSE(Visible("dan_glow1"));
+    EXPECT_GT(Part("Sparks1")->GetComponent<zp::ParticleSystem>()->ParticleCount(), 0) << "sparks fly";
     EXPECT_FALSE(Visible("SuiOther0")) << "the others wait for it";
     RunSeconds(1.0f);
     EXPECT_EQ(ShownVariant(1), 0) << "the red packet grows in";
