@@ -485,6 +485,20 @@ TEST_F(EggGameTest, PlayingAgainWithAVideoThatIsNotReadyDoesNothing) {
     EXPECT_TRUE(range.posted.empty());
 }
 
+TEST_F(EggGameTest, ClosingDuringARevealLeavesNothingBehind) {
+    ASSERT_NE(Open(), nullptr);
+    const float before = DataManager::getCurrentMoney();
+    Smash(0);
+    RunSeconds(1.6f);  // the prize is growing in
+    TapPart("Btn_Close");
+    RunSeconds(6.0f);  // well past the time the result would have come
+    EXPECT_EQ(Egg(), nullptr);
+    EXPECT_FLOAT_EQ(DataManager::getCurrentMoney(), before);
+    ASSERT_NE(Open(), nullptr) << "and the game opens again, fresh";
+    EXPECT_TRUE(Egg()->btnCtrl);
+    EXPECT_EQ(ShownVariant(0), -1);
+}
+
 TEST_F(EggGameTest, TheSmashAndANewGamePostRangeEventWithTrueAndTwo) {
     ASSERT_NE(Open(), nullptr);
     EXPECT_TRUE(range.posted.empty()) << "opening posts nothing";
