@@ -2,7 +2,9 @@
 
 #include "platform/core/Node.h"
 
-void EggYoyo::Start() { DoYoyo(); }
+void EggYoyo::Start() {
+    if (!m_told) DoYoyo();
+}
 
 void EggYoyo::DoYoyo() {
     // One wobble per holder: a second call restarts it rather than stacking another tween.
@@ -12,4 +14,7 @@ void EggYoyo::DoYoyo() {
                  .SetLoops(-1, zp::LoopType::Yoyo);
 }
 
-void EggYoyo::StopYoyo() { m_yoyo.Kill(); }
+void EggYoyo::StopYoyo() {
+    m_told = true;
+    m_yoyo.Kill();
+}

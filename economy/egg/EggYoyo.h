@@ -10,7 +10,8 @@ public:
     static constexpr float kAngle = 5.0f;
     static constexpr float kSeconds = 1.0f;
 
-    // Starts the wobble when the holder first runs.
+    // Starts the wobble when the holder first runs, unless the game already started or
+    // stopped it (an egg smashed in the very first frame stays still).
     void Start() override;
     // (Re)starts the wobble from wherever the holder stands now.
     void DoYoyo();
@@ -20,4 +21,5 @@ public:
 
 private:
     zp::Tween m_yoyo;
+    bool m_told = false;
 };

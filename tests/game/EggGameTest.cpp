@@ -353,6 +353,17 @@ TEST_F(EggGameTest, ASecondTapDuringARevealDoesNothing) {
     EXPECT_EQ(range.posted.size(), 1u) << "nor on the result";
 }
 
+TEST_F(EggGameTest, AnEggSmashedAsTheGameOpensStaysStill) {
+    PanelMgr::GetInstance()->ShowPanel<PanelName::Panel_Egg>();
+    ASSERT_NE(Egg(), nullptr);
+    // Before the holders have run their first frame.
+    Egg()->OnClick(Part("Btn_Egg_0"));
+    RunSeconds(0.35f);
+    EXPECT_FALSE(Egg()->Holder(0)->Wobbling()) << "the holder's start does not set the smashed egg going again";
+    EXPECT_NEAR(Part("Btn_Egg_0")->LocalEulerAngles().z, 0, 0.01f);
+    EXPECT_TRUE(Egg()->Holder(1)->Wobbling());
+}
+
 TEST_F(EggGameTest, NoVideoOnCollectShowsTheTipAndKeepsTheResult) {
     ASSERT_NE(Open(), nullptr);
     UseUp(AdUnitId::AD_ID_REWARD(), true);
