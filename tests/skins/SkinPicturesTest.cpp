@@ -4,7 +4,7 @@
 // skin loads, _play.png with balls on the board, _banner.png with the bottom banner ad over
 // it, _marquee.png with the marquee running, _extras.png with the other occasional parts shown
 // and _offline.png under the offline overlay; and each dialog over the board with its native ad
-// (the withdraw pages with the banner they keep clear of).
+// (the withdraw pages and the egg game with the banner they keep clear of).
 #include "tests/skins/SkinFixture.h"
 
 #include "ads_analytics/AdWrap.h"
