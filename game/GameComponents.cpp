@@ -7,6 +7,7 @@
 #include "economy/EconomyComponents.h"
 #include "economy/phone/PhoneComponents.h"
 #include "economy/lottery/LotteryComponents.h"
+#include "economy/egg/EggComponents.h"
 #include "economy/redpacket/RedPacketComponents.h"
 #include "economy/withdraw/WithdrawalBase.h"
 #include "economy/withdrawscreens/WithdrawScreensComponents.h"
@@ -35,6 +36,7 @@ void RegisterGameComponents() {
     RegisterRedPacketComponents();
     RegisterPhoneComponents();
     RegisterLotteryComponents();
+    RegisterEggComponents();
     RegisterWithdrawScreenComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();

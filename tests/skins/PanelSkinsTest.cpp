@@ -56,10 +56,10 @@ AdBands BandsOf(SkinRun& run) {
 
 // The full pages without a native ad: the withdraw page stays over the board's banner, the
 // progress-task page hides the banner while it is open (and may be asked for at any time, so
-// it keeps clear of it all the same).
+// it keeps clear of it all the same); the egg game is a page of its own over the banner.
 bool ShowsNativeAd(const std::string& skin) {
     for (const char* without : {"Panel/Panel_Withdraw", "Panel/Panel_Progress", "Panel/Panel_GameSite",
-                                "Panel/Panel_Phone"}) {
+                                "Panel/Panel_Phone", "Panel/Panel_Egg"}) {
         if (skin == without) return false;
     }
     return true;

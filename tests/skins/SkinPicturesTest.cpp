@@ -4,7 +4,7 @@
 // skin loads, _play.png with balls on the board, _banner.png with the bottom banner ad over
 // it, _marquee.png with the marquee running, _extras.png with the other occasional parts shown
 // and _offline.png under the offline overlay; and each dialog over the board with its native ad
-// (the withdraw pages with the banner they keep clear of).
+// (the withdraw pages and the egg game with the banner they keep clear of).
 #include "tests/skins/SkinFixture.h"
 
 #include "ads_analytics/AdWrap.h"
@@ -269,6 +269,34 @@ void ShowProgressRows(zp::Node* skin) {
     tip->Children()[0]->GetComponent<zp::Text>()->text = "进度没完成";
 }
 
+// The egg game after a smash of the middle egg: its prize at full size under the halo, the
+// decoys smaller in the two other looks, the result below.
+void ShowEggResult(zp::Node* skin) {
+    const char* pools[] = {"0.30元", "0.60元", "1.20元"};
+    for (int i = 0; i < 3; ++i) SetText(skin, ("PoolReward" + std::to_string(i + 1)).c_str(), pools[i]);
+    for (int n = 0; n < 3; ++n) {
+        const std::string i = std::to_string(n);
+        skin->Find("SuiOther" + i)->SetActive(true);
+        skin->Find("dan_glow" + i)->SetActive(false);
+        zp::Node* egg = skin->Find("Egg" + i);
+        egg->GetComponent<zp::Image>()->SetEnabled(false);
+        zp::Node* prize = egg->Child(n == 1 ? 0 : n == 0 ? 2 : 1);
+        prize->SetActive(true);
+        prize->SetLocalScale(n == 1 ? zp::Vec3{1, 1, 1} : zp::Vec3{0.6f, 0.6f, 1});
+        prize->Child(0)->GetComponent<zp::Text>()->text = n == 1 ? "0.30元" : "0.88元";
+    }
+    skin->Find("Halo1")->SetActive(true);
+    skin->Find("Bg")->SetActive(false);
+    skin->Find("Settlement")->SetActive(true);
+    SetText(skin, "normal_reward", "0.30元");
+}
+
+void ShowEggFinished(zp::Node* skin) {
+    skin->Find("Settlement")->SetActive(false);
+    skin->Find("Tips")->SetActive(false);
+    skin->Find("Btn_again")->SetActive(true);
+}
+
 class DialogShot : public ::testing::TestWithParam<int> {};
 
 TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
@@ -298,6 +326,7 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
               skin->Find("AddressSheet")->SetActive(true);
           }},
           {"picker", [](zp::Node* skin) { skin->Find("AddressPicker")->SetActive(true); }}}},
+        {"Panel_Egg", 0, {}, Ad::Banner, {{"result", ShowEggResult}, {"finished", ShowEggFinished}}},
     };
     for (const Dialog& dialog : dialogs) {
         const std::string name = dialog.name;

@@ -1472,6 +1472,265 @@ void DrawPhoneField(Image& img) {
     img.Fill(sdf::Outline(field, 3), Hex(0xF1CF9E));
 }
 
+// --- the egg game ------------------------------------------------------------------------
+// Drawn at the size the skin shows them; the amounts and captions are the skin's labels.
+
+// The outline of an egg standing upright in `b`: broader below, narrower on top.
+std::vector<V> EggOutline(Box b) {
+    const V c = b.At(0.5f, 0.54f);
+    const float rx = b.w * 0.43f, ry = b.h * 0.45f;
+    std::vector<V> outline;
+    for (int i = 0; i < 96; ++i) {
+        const float t = static_cast<float>(i) * 2 * kPi / 96;
+        const float s = std::sin(t);
+        outline.push_back(c + V{rx * std::cos(t) * (1 + 0.12f * s), ry * s});
+    }
+    return outline;
+}
+
+// The egg's gold, lit from the upper left.
+Paint EggGold(Box b) {
+    return paint::Radial(b.At(0.36f, 0.3f), b.h * 0.8f,
+                         {{0, Hex(0xFFF8D2)}, {0.28f, Hex(0xFFDF5E)}, {0.7f, Hex(0xF2A91C)}, {1, Hex(0xC7780C)}});
+}
+
+// The red band round the egg's waist, a zigzag on both edges, with gold studs.
+void EggBand(Image& img, const Sdf& egg, Box b, float top) {
+    const float tooth = b.w / 10;
+    const float depth = b.h * 0.035f, height = b.h * 0.09f;
+    std::vector<V> band;
+    for (int i = 0; i <= 10; ++i) band.push_back({b.x + static_cast<float>(i) * tooth, top + ((i % 2) ? 0 : depth)});
+    for (int i = 10; i >= 0; --i) {
+        band.push_back({b.x + static_cast<float>(i) * tooth, top + height + ((i % 2) ? 0 : depth)});
+    }
+    const Sdf ribbon = sdf::Intersect(sdf::Polygon(band), sdf::Grow(egg, -1));
+    img.Fill(ribbon, paint::Linear({0, top}, {0, top + height + depth}, {{0, Hex(0xF0483E)}, {1, Hex(0xB8142A)}}));
+    for (int i = 1; i < 10; i += 2) {
+        const V stud{b.x + static_cast<float>(i) * tooth, top + height * 0.5f + depth * 0.5f};
+        img.Fill(sdf::Intersect(sdf::Circle(stud, b.w * 0.022f), egg), Hex(0xFFE27A));
+    }
+}
+
+// A big golden egg with a red band, a gloss and a twinkle.
+void DrawGoldenEgg(Image& img) {
+    const Box b = Whole(img);
+    const Box inner{b.x + 8, b.y + 8, b.w - 16, b.h - 16};
+    const Sdf egg = sdf::Polygon(EggOutline(inner));
+    Glow(img, egg, Hex(0xFFE27A, 0.55f), 6);
+    Shadow(img, egg, Rgba{0.45f, 0.2f, 0, 0.35f}, 4, {0, 4});
+    img.Fill(egg, EggGold(inner));
+    EggBand(img, egg, inner, inner.y + inner.h * 0.5f);
+    img.Fill(sdf::Outline(egg, 3), Hex(0xB36B08, 0.6f));
+    const Sdf gloss = sdf::Ellipse(inner.At(0.34f, 0.27f), inner.w * 0.12f, inner.h * 0.15f);
+    Gloss(img, gloss, inner.y + inner.h * 0.1f, inner.y + inner.h * 0.44f, 0.75f);
+    img.Fill(sdf::Star(inner.At(0.7f, 0.26f), inner.w * 0.075f, inner.w * 0.018f, 4, 0), Rgba{1, 1, 1, 0.95f});
+    img.Fill(sdf::Star(inner.At(0.78f, 0.38f), inner.w * 0.035f, inner.w * 0.01f, 4, 0), Rgba{1, 1, 1, 0.8f});
+}
+
+// The broken egg: the lower half of the shell with a jagged rim, its hollow showing behind the
+// rim, and two shards flying off.
+void DrawBrokenShell(Image& img) {
+    const Box b = Whole(img);
+    // The egg this came from is as wide as the picture and twice as high as its lower part.
+    const Box whole{b.x + 10, b.y - b.h * 0.72f, b.w - 20, b.h * 1.62f};
+    const Sdf egg = sdf::Polygon(EggOutline(whole));
+    const float rim = b.y + b.h * 0.3f;
+    std::vector<V> jag;
+    const int teeth = 9;
+    for (int i = 0; i <= teeth; ++i) {
+        const float x = b.x + b.w * static_cast<float>(i) / teeth;
+        jag.push_back({x, rim + ((i % 2) ? -b.h * 0.09f : b.h * 0.06f)});
+    }
+    jag.push_back({b.x + b.w, b.y + b.h});
+    jag.push_back({b.x, b.y + b.h});
+    const Sdf cup = sdf::Intersect(egg, sdf::Polygon(jag));
+    // The hollow: the inside of the far wall, darker, just above the front rim.
+    const Sdf hollow = sdf::Intersect(sdf::Ellipse({b.w * 0.5f, rim + b.h * 0.02f}, whole.w * 0.42f, b.h * 0.13f), egg);
+    Shadow(img, cup, Rgba{0.4f, 0.15f, 0, 0.35f}, 4, {0, 4});
+    img.Fill(hollow, paint::Linear({0, rim - b.h * 0.12f}, {0, rim + b.h * 0.15f}, {{0, Hex(0xB86A0A)}, {1, Hex(0x7A3E06)}}));
+    img.Fill(cup, EggGold(whole));
+    EggBand(img, egg, whole, whole.y + whole.h * 0.5f);
+    img.Fill(sdf::Outline(cup, 2.5f), Hex(0xB36B08, 0.65f));
+    // The broken edge catches the light.
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::Polygon(jag), 2.5f), sdf::Grow(egg, -3)), Hex(0xFFF4C0, 0.9f));
+    auto shard = [&](V c, float size, float angle) {
+        const Sdf piece = sdf::Polygon({Rotate(c + V{-size, -size * 0.5f}, c, angle), Rotate(c + V{size, -size * 0.8f}, c, angle),
+                                        Rotate(c + V{size * 0.6f, size * 0.7f}, c, angle),
+                                        Rotate(c + V{-size * 0.7f, size * 0.5f}, c, angle)});
+        Shadow(img, piece, Rgba{0.4f, 0.15f, 0, 0.3f}, 2, {0, 2});
+        img.Fill(piece, paint::Linear(c + V{0, -size}, c + V{0, size}, {{0, Hex(0xFFE58A)}, {1, Hex(0xE39A12)}}));
+        img.Fill(sdf::Outline(piece, 1.5f), Hex(0xB36B08, 0.6f));
+    };
+    shard(b.At(0.1f, 0.16f), b.w * 0.055f, 0.5f);
+    shard(b.At(0.9f, 0.1f), b.w * 0.045f, -0.7f);
+}
+
+// A soft gold glow behind a waiting egg.
+void DrawEggGlow(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float r = b.w * 0.5f;
+    img.Fill(sdf::Circle(c, r), paint::Radial(c, r, {{0, Hex(0xFFF1A8)}, {0.35f, Hex(0xFFD23F, 0.55f)},
+                                                     {0.7f, Hex(0xFFB01F, 0.18f)}, {1, Hex(0xFF9A1F, 0)}}));
+}
+
+// The chosen egg's halo: bright rays in a ring of sparkles.
+void DrawEggHalo(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    DrawRays(img, b, Hex(0xFFE27A));
+    img.Fill(sdf::Outline(sdf::Circle(c, b.w * 0.36f), 5), Hex(0xFFF4C0, 0.55f));
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * kPi / 4 + kPi / 8;
+        const V at = c + V{std::cos(a), std::sin(a)} * (b.w * 0.4f);
+        img.Fill(sdf::Star(at, b.w * 0.035f, b.w * 0.009f, 4, 0), Rgba{1, 1, 0.92f, 0.95f});
+    }
+}
+
+// The red velvet cushion an egg sits on, trimmed in gold, with a gold tassel at each side.
+void DrawEggStand(Image& img) {
+    const Box b = Whole(img);
+    const V c{b.w * 0.5f, b.h * 0.52f};
+    const Sdf base = sdf::RoundBox(c + V{0, b.h * 0.16f}, {b.w * 0.4f, b.h * 0.22f}, b.h * 0.16f);
+    const Sdf top = sdf::Ellipse(c, b.w * 0.46f, b.h * 0.3f);
+    Shadow(img, sdf::Union(base, top), Rgba{0.25f, 0, 0, 0.45f}, 6, {0, 6});
+    img.Fill(base, paint::Linear({0, c.y}, {0, b.h}, {{0, Hex(0xFFD56A)}, {1, Hex(0xC98A12)}}));
+    img.Fill(sdf::Outline(base, 2), Hex(0x9A5C08, 0.6f));
+    img.Fill(top, paint::Radial(c + V{-b.w * 0.12f, -b.h * 0.16f}, b.w * 0.6f,
+                                {{0, Hex(0xFF6A5A)}, {0.5f, Hex(0xE0283A)}, {1, Hex(0x9E0F20)}}));
+    img.Fill(sdf::Outline(top, 4), Hex(0xFFD56A));
+    img.Fill(sdf::Outline(sdf::Ellipse(c, b.w * 0.38f, b.h * 0.22f), 2), Hex(0xFFD56A, 0.45f));
+    for (float side : {-1.0f, 1.0f}) {
+        const V knot = c + V{side * b.w * 0.45f, b.h * 0.04f};
+        img.Fill(sdf::Segment(knot, knot + V{side * 2, b.h * 0.3f}, 4), Hex(0xF2B516));
+        img.Fill(sdf::Circle(knot, 7), Hex(0xFFE27A));
+    }
+}
+
+// The red plaque along the foot of a prize look, for its amount.
+void PrizePlaque(Image& img, Box b) {
+    const Sdf plaque = sdf::RoundBox(b.Centre(), {b.w * 0.5f, b.h * 0.5f}, b.h * 0.3f);
+    Shadow(img, plaque, Rgba{0.3f, 0, 0, 0.45f}, 3, {0, 3});
+    img.Fill(plaque, paint::Linear({0, b.y}, {0, b.y + b.h}, {{0, Hex(0xF0483E)}, {1, Hex(0xB8142A)}}));
+    img.Fill(sdf::Outline(plaque, 3), Hex(0xFFD56A));
+}
+
+// A gold ingot (the second prize look) on a red plaque.
+void DrawGoldIngot(Image& img) {
+    const Box whole = Whole(img);
+    const Box b{0, 0, whole.w, whole.h * 0.76f};
+    const float cx = b.w * 0.5f;
+    const Sdf boat = sdf::Polygon({{b.w * 0.06f, b.h * 0.36f}, {b.w * 0.22f, b.h * 0.44f}, {b.w * 0.78f, b.h * 0.44f},
+                                   {b.w * 0.94f, b.h * 0.36f}, {b.w * 0.82f, b.h * 0.86f}, {b.w * 0.18f, b.h * 0.86f}});
+    const Sdf crown = sdf::Ellipse({cx, b.h * 0.42f}, b.w * 0.25f, b.h * 0.28f);
+    const Sdf body = sdf::Grow(boat, 8);
+    Glow(img, sdf::Union(body, crown), Hex(0xFFE27A, 0.6f), 8);
+    Shadow(img, body, Rgba{0.4f, 0.2f, 0, 0.4f}, 5, {0, 5});
+    img.Fill(crown, paint::Radial({cx - b.w * 0.08f, b.h * 0.24f}, b.w * 0.34f,
+                                  {{0, Hex(0xFFF6C4)}, {0.5f, Hex(0xFFD23F)}, {1, Hex(0xD9901A)}}));
+    img.Fill(body, paint::Linear({0, b.h * 0.3f}, {0, b.h * 0.9f}, {{0, Hex(0xFFE58A)}, {0.5f, Hex(0xF5B81C)}, {1, Hex(0xC7800C)}}));
+    img.Fill(sdf::Outline(body, 3), Hex(0xA8640A, 0.7f));
+    img.Fill(sdf::Outline(crown, 3), Hex(0xA8640A, 0.55f));
+    Gloss(img, sdf::Ellipse({cx - b.w * 0.06f, b.h * 0.28f}, b.w * 0.1f, b.h * 0.08f), b.h * 0.18f, b.h * 0.38f, 0.7f);
+    img.Fill(sdf::Star({b.w * 0.8f, b.h * 0.22f}, b.w * 0.06f, b.w * 0.015f, 4, 0), Rgba{1, 1, 1, 0.95f});
+    PrizePlaque(img, {whole.w * 0.05f, whole.h * 0.7f, whole.w * 0.9f, whole.h * 0.27f});
+}
+
+// A heap of gold coins (the third prize look) on a red plaque.
+void DrawCoinHeap(Image& img, Fonts& fonts) {
+    const Box whole = Whole(img);
+    const Box b{0, 0, whole.w, whole.h * 0.74f};
+    Glow(img, sdf::Ellipse({b.w * 0.5f, b.h * 0.6f}, b.w * 0.42f, b.h * 0.32f), Hex(0xFFE27A, 0.55f), 10);
+    const float d = b.w * 0.32f;
+    const V spots[] = {{0.27f, 0.74f}, {0.73f, 0.74f}, {0.5f, 0.78f}, {0.37f, 0.5f}, {0.63f, 0.5f}, {0.5f, 0.26f}};
+    for (const V& at : spots) DrawCoin(img, fonts, {b.w * at.x - d * 0.5f, b.h * at.y - d * 0.5f, d, d});
+    img.Fill(sdf::Star({b.w * 0.82f, b.h * 0.22f}, b.w * 0.06f, b.w * 0.015f, 4, 0), Rgba{1, 1, 1, 0.95f});
+    PrizePlaque(img, {whole.w * 0.06f, whole.h * 0.72f, whole.w * 0.88f, whole.h * 0.25f});
+}
+
+// The page behind the game: deep festive red, a warm light in the middle, a faint pattern.
+void DrawEggBackdrop(Image& img) {
+    const Box b = Whole(img);
+    img.Fill([](V) { return -1e6f; }, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xC41E32)}, {0.5f, Hex(0xA8142A)}, {1, Hex(0x6E0A1A)}}));
+    Lozenges(img, [](V) { return -1e6f; }, 40, Hex(0xFFD56A, 0.05f));
+    img.Fill(sdf::Circle(b.At(0.5f, 0.48f), b.w * 0.7f), paint::Radial(b.At(0.5f, 0.48f), b.w * 0.7f,
+                                                                        {{0, Hex(0xFFB23F, 0.4f)}, {1, Hex(0xFF8A1F, 0)}}));
+    const V sparkles[] = {{0.08f, 0.1f}, {0.9f, 0.16f}, {0.15f, 0.42f}, {0.86f, 0.5f}, {0.1f, 0.78f}, {0.92f, 0.86f}};
+    for (const V& at : sparkles) {
+        img.Fill(sdf::Star(b.At(at.x, at.y), 7, 1.8f, 4, 0), Hex(0xFFE9A8, 0.65f));
+    }
+}
+
+// The title ribbon: a red band with folded gold-edged tails.
+void DrawEggTitle(Image& img) {
+    const Box b = Whole(img);
+    const float h = b.h;
+    auto tail = [&](float side) {
+        const float x0 = side < 0 ? 0 : b.w, x1 = side < 0 ? b.w * 0.16f : b.w * 0.84f;
+        return sdf::Polygon({{x0, h * 0.34f}, {x1, h * 0.34f}, {x1, h * 0.88f}, {x0, h * 0.88f},
+                             {x0 + (x1 - x0) * 0.35f, h * 0.61f}});
+    };
+    for (float side : {-1.0f, 1.0f}) {
+        const Sdf t = tail(side);
+        Shadow(img, t, Rgba{0.3f, 0, 0, 0.4f}, 3, {0, 3});
+        img.Fill(t, paint::Linear({0, h * 0.34f}, {0, h * 0.88f}, {{0, Hex(0xC8182A)}, {1, Hex(0x8E0C1C)}}));
+        img.Fill(sdf::Outline(t, 2.5f), Hex(0xFFD56A));
+    }
+    const Sdf band = sdf::RoundBox({b.w * 0.5f, h * 0.48f}, {b.w * 0.38f, h * 0.34f}, h * 0.14f);
+    Shadow(img, band, Rgba{0.3f, 0, 0, 0.45f}, 5, {0, 5});
+    img.Fill(band, paint::Linear({0, h * 0.14f}, {0, h * 0.82f}, {{0, Hex(0xFF5A48)}, {1, Hex(0xD42434)}}));
+    img.Fill(sdf::Outline(band, 5), Hex(0xFFD56A));
+    img.Fill(sdf::Outline(sdf::RoundBox({b.w * 0.5f, h * 0.48f}, {b.w * 0.38f - 12, h * 0.34f - 12}, h * 0.1f), 2),
+             Hex(0xFFE9A8, 0.6f));
+    Gloss(img, sdf::RoundBox({b.w * 0.5f, h * 0.3f}, {b.w * 0.34f, h * 0.1f}, h * 0.1f), h * 0.18f, h * 0.44f, 0.3f);
+}
+
+// The prize pools' plaque: a dark red board in a gold frame, parted in three.
+void DrawEggPools(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const Sdf frame = sdf::RoundBox(c, {b.w * 0.5f - 8, b.h * 0.5f - 8}, 36);
+    const Sdf face = sdf::RoundBox(c, {b.w * 0.5f - 20, b.h * 0.5f - 20}, 26);
+    Shadow(img, frame, Rgba{0.25f, 0, 0, 0.5f}, 6, {0, 6});
+    img.Fill(frame, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xFFE58A)}, {0.5f, Hex(0xF2B516)}, {1, Hex(0xC7800C)}}));
+    img.Fill(face, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0x9E0F20)}, {1, Hex(0x6E0A1A)}}));
+    Lozenges(img, face, 36, Hex(0xFFD56A, 0.06f));
+    for (float f : {1.0f / 3, 2.0f / 3}) {
+        const float x = b.w * f;
+        img.Fill(sdf::Segment({x, 36}, {x, b.h - 36}, 2), Hex(0xFFD56A, 0.55f));
+        img.Fill(sdf::Star({x, b.h * 0.5f}, 10, 3, 4, 0), Hex(0xFFE27A));
+    }
+}
+
+// The result card: warm cream in a gold frame under a red header arch.
+void DrawEggResultCard(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const Sdf card = sdf::RoundBox(c, {b.w * 0.5f - 12, b.h * 0.5f - 12}, 48);
+    Shadow(img, card, Rgba{0.25f, 0, 0, 0.5f}, 8, {0, 8});
+    img.Fill(card, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0xFFFBEA)}, {1, Hex(0xFFE7B0)}}));
+    const Sdf header = sdf::Intersect(card, [=](V p) { return p.y - b.h * 0.2f; });
+    img.Fill(header, paint::Linear({0, 0}, {0, b.h * 0.2f}, {{0, Hex(0xF4493F)}, {1, Hex(0xD42434)}}));
+    img.Fill(sdf::Intersect(sdf::Segment({0, b.h * 0.2f}, {b.w, b.h * 0.2f}, 3), card), Hex(0xFFD56A));
+    img.Fill(sdf::Outline(card, 6), Hex(0xF2B516));
+    img.Fill(sdf::Outline(sdf::RoundBox(c, {b.w * 0.5f - 26, b.h * 0.5f - 26}, 34), 2), Hex(0xF2B516, 0.5f));
+}
+
+// A golden hammer, head up and to the left, for the hint to smash an egg.
+void DrawEggHammer(Image& img) {
+    const Box b = Whole(img);
+    const float angle = -0.6f;
+    const V pivot = b.At(0.5f, 0.5f);
+    auto turned = [=](const Sdf& s) { return Sdf([=](V p) { return s(Rotate(p, pivot, -angle)); }); };
+    const Sdf handle = turned(sdf::RoundBox(b.At(0.5f, 0.62f), {b.w * 0.06f, b.h * 0.3f}, b.w * 0.05f));
+    const Sdf head = turned(sdf::RoundBox(b.At(0.5f, 0.26f), {b.w * 0.3f, b.h * 0.13f}, b.w * 0.06f));
+    Shadow(img, sdf::Union(handle, head), Rgba{0.3f, 0.1f, 0, 0.4f}, 3, {0, 3});
+    img.Fill(handle, paint::Linear(b.At(0, 0.4f), b.At(0, 1), {{0, Hex(0xE0283A)}, {1, Hex(0x9E0F20)}}));
+    img.Fill(head, paint::Linear(b.At(0, 0.12f), b.At(0, 0.4f), {{0, Hex(0xFFF1A8)}, {0.5f, Hex(0xFFD23F)}, {1, Hex(0xD9901A)}}));
+    img.Fill(sdf::Outline(head, 2.5f), Hex(0xA8640A, 0.7f));
+    img.Fill(sdf::Star(b.At(0.18f, 0.12f), b.w * 0.08f, b.w * 0.02f, 4, 0), Rgba{1, 1, 0.9f, 0.95f});
+}
+
 } // namespace
 
 std::vector<Picture> PictureTable() {
@@ -1718,6 +1977,27 @@ std::vector<Picture> PictureTable() {
     table.push_back({"Sprites/Phone/piece", 120, 120, {}, "a phone fragment with a sparkle", plain(DrawPhonePiece)});
     table.push_back({"Sprites/Phone/thanks", 120, 120, {}, "smiling gold face (thanks for playing)", plain(DrawPhoneThanks)});
     table.push_back({"Sprites/Phone/field", 120, 80, {30, 30, 30, 30}, "white entry field with a warm edge", plain(DrawPhoneField)});
+    // The egg game.
+    table.push_back({"Sprites/Egg/backdrop", 540, 960, {}, "festive red page with a warm light in the middle (stretched to the canvas)",
+                 plain(DrawEggBackdrop)});
+    table.push_back({"Sprites/Egg/egg", 240, 300, {}, "big golden egg with a red studded band", plain(DrawGoldenEgg)});
+    table.push_back({"Sprites/Egg/shell", 260, 190, {}, "broken golden shell: the lower half, jagged rim, two shards",
+                 plain(DrawBrokenShell)});
+    table.push_back({"Sprites/Egg/glow", 400, 400, {}, "soft gold glow behind a waiting egg", plain(DrawEggGlow)});
+    table.push_back({"Sprites/Egg/halo", 460, 460, {}, "gold rays in a ring of sparkles behind the chosen egg",
+                 plain(DrawEggHalo)});
+    table.push_back({"Sprites/Egg/stand", 300, 130, {}, "red velvet cushion with a gold trim and tassels", plain(DrawEggStand)});
+    table.push_back({"Sprites/Egg/prize_packet", 220, 290, {}, "prize look 1: closed red envelope with a gold seal",
+                 [](Image& img, Fonts& fonts) { DrawRedPacket(img, fonts, Whole(img)); }});
+    table.push_back({"Sprites/Egg/prize_ingot", 280, 260, {}, "prize look 2: gold ingot on a red plaque", plain(DrawGoldIngot)});
+    table.push_back({"Sprites/Egg/prize_coins", 260, 280, {}, "prize look 3: heap of gold coins on a red plaque", DrawCoinHeap});
+    table.push_back({"Sprites/Egg/title", 860, 200, {}, "red title ribbon with gold edges and folded tails", plain(DrawEggTitle)});
+    table.push_back({"Sprites/Egg/pools", 1000, 250, {}, "gold-framed dark red plaque parted in three", plain(DrawEggPools)});
+    table.push_back({"Sprites/Egg/result_card", 900, 560, {}, "cream result card, red header, gold frame",
+                 plain(DrawEggResultCard)});
+    table.push_back({"Sprites/Egg/hammer", 140, 140, {}, "golden hammer with a red handle", plain(DrawEggHammer)});
+    table.push_back({"Sprites/Egg/btn_gold", 640, 140, {}, "big gold pill button",
+                 [](Image& img, Fonts&) { DrawPill(img, {2, 2, 636, 136}, Hex(0xFFB81F), 68); }});
     return table;
 }
 
