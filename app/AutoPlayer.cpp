@@ -48,6 +48,25 @@ const std::vector<PanelPlan>& AutoPlayer::PanelPlans() {
         {PanelName::Panel_03_tips, {{"Btn_03_tips", 70, 1.0f}, {"Btn_close", 100, 3.3f}}},
         {PanelName::Panel_03, {{"Btn_0.3_open", 50, 1.0f}, {"Btn_0.3_close", 100, 3.3f}}},
         // The withdraw screen: bind WeChat when it is not, ask once for the tier on offer, go back.
+        // The egg game: smash one egg (a second tap during its reveal is ignored), mostly collect
+        // with the video, else skip; close once what the last tap started has played out, and
+        // at the latest after half a minute (when neither ad comes).
+        {PanelName::Panel_Egg,
+         {{.button = "Btn_Close", .after = 30},
+          {.button = "Btn_rv_open", .chance = 70},
+          {.button = "Btn_rv_close"},
+          {.button = "Btn_Egg_0", .chance = 34, .after = 0.6f, .once = true},
+          {.button = "Btn_Egg_1", .chance = 50, .after = 0.6f, .once = true},
+          {.button = "Btn_Egg_2", .after = 0.6f, .once = true},
+          {.button = "Btn_Close", .quiet = 7}}},
+        // The phone draw: one spin (with a video once the free chances are used), the prize's
+        // pop-up closed, then the panel, once the draw (and its video) has played out.
+        {PanelName::Panel_Phone,
+         {{.button = "Btn_Close", .after = 30},
+          {.button = "Btn_Prize_Continue", .chance = 60, .after = 0.5f},
+          {.button = "Btn_Prize_Close"},
+          {.button = "Btn_Play", .after = 0.6f, .once = true},
+          {.button = "Btn_Close", .quiet = 9}}},
         {PanelName::Panel_Withdraw,
          {{"Btn_WeChat", 100, 1.0f, true}, {"Btn_Withdraw", 100, 2.5f, true}, {"Btn_Back", 100, 5.0f}}},
     };
@@ -142,20 +161,24 @@ AutoPlayer::DialogLook AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
         if (m_seenPanel.Get() != panel) {
             m_seenPanel = panel;
             m_seenSince = runtime.Time().time;
+            m_lastPanelTap = m_seenSince;
             m_tappedOnce.clear();
         }
         const float shownFor = runtime.Time().time - m_seenSince;
-        // A panel that offers none of the planned buttons for long is left to itself.
-        if (shownFor > kLongestWait) look = DialogLook::None;
+        // A panel that has offered none of the planned buttons for long (since it showed, or
+        // since the bot's last tap on it) is left to itself.
+        if (runtime.Time().time - m_lastPanelTap > kLongestWait) look = DialogLook::None;
         zp::Node* button = nullptr;
         for (const PanelTap& tap : PlanFor(name).taps) {
             if (shownFor < tap.after) continue;
+            if (runtime.Time().time - m_lastPanelTap < tap.quiet) continue;
             if (tap.once && std::find(m_tappedOnce.begin(), m_tappedOnce.end(), tap.button) != m_tappedOnce.end()) continue;
             zp::Node* candidate = ActiveChild(panel->GetNode(), tap.button);
             if (!candidate) continue;
             if (tap.chance < 100 && m_random.Range(0, 100) >= tap.chance) continue;
             button = candidate;
             if (tap.once) m_tappedOnce.push_back(tap.button);
+            m_lastPanelTap = runtime.Time().time;
             break;
         }
         if (!button) continue;

@@ -38,6 +38,9 @@ struct PanelTap {
     float after = 0;
     // Tapped at most once while that panel is open (a request that must not repeat).
     bool once = false;
+    // Taken only once the bot has tapped nothing on that panel for this long (seconds): a
+    // player waits for what their last tap started (a draw, a reveal, a video) to play out.
+    float quiet = 0;
 };
 
 // What the bot does on one panel: the first of its buttons that is there (and whose chance
@@ -94,6 +97,7 @@ private:
     // The panel the bot last looked at, and since when (runtime seconds).
     zp::Ref<PanelBase> m_seenPanel;
     float m_seenSince = 0;
+    float m_lastPanelTap = 0;  // runtime seconds of the last tap on the panel seen
     std::vector<std::string_view> m_tappedOnce;  // on the panel seen
     std::map<std::string_view, float> m_lastBoardTap;  // runtime seconds of each board button's last tap
 
