@@ -158,16 +158,7 @@ void Panel_Lottery::GiveUp() {
     if (m_drawn) {
         if (Config* config = Config::Instance()) config->updateMoney.Invoke();
     }
-    const std::optional<std::string>& every = HttpDataManager::GetConfigInfo().hongbao_dialog_close_show_inter;
-    if (!redpacket::GiveUpEvery(every)) {
-        LogUtil::Error(kTag, "hongbao_dialog_close_show_inter 不是数字: " + *every);
-        return;
-    }
-    if (!redpacket::ShowsAfterGiveUp(every, DataManager::getGiveUpNum())) return;
-    // Nothing follows its close.
-    if (AdManager* ads = AdManager::Instance()) {
-        ads->showInterstitialAd([](const std::string&) {}, StatisticConstant::inter_location_1);
-    }
+    redpacket::GiveUpInterstitial(StatisticConstant::inter_location_1, kTag);
 }
 
 void Panel_Lottery::ShowNativeAd() {

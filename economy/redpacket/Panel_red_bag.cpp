@@ -258,16 +258,7 @@ void Panel_red_bag::OnVideoGranted() {
 void Panel_red_bag::GiveUp() {
     Close();
     DataManager::addGiveUpNum();
-    const std::optional<std::string>& every = HttpDataManager::GetConfigInfo().hongbao_dialog_close_show_inter;
-    if (!redpacket::GiveUpEvery(every)) {
-        LogUtil::Error(kTag, "hongbao_dialog_close_show_inter 不是数字: " + *every);
-        return;
-    }
-    if (!redpacket::ShowsAfterGiveUp(every, DataManager::getGiveUpNum())) return;
-    // Nothing follows its close.
-    if (AdManager* ads = AdManager::Instance()) {
-        ads->showInterstitialAd([](const std::string&) {}, StatisticConstant::inter_location_5);
-    }
+    redpacket::GiveUpInterstitial(StatisticConstant::inter_location_5, kTag);
 }
 
 void Panel_red_bag::RefreshMoney() {

@@ -2,7 +2,9 @@
 
 #include "ads_analytics/AdManager.h"
 #include "ads_analytics/StatisticUtil.h"
+#include "backend/HttpDataManager.h"
 #include "board/Config.h"
+#include "device/LogUtil.h"
 #include "economy/RewardManager.h"
 #include "shell/panels/PanelBase.h"
 #include "state/DataManager.h"
@@ -61,6 +63,16 @@ bool ShowsAfterGiveUp(const std::optional<std::string>& setting, int giveUps) {
     if (!every || *every == 0) return false;
     if (*every == -1) return true;
     return giveUps % *every == 0;
+}
+
+void GiveUpInterstitial(const std::string& location, const char* tag) {
+    const std::optional<std::string>& every = HttpDataManager::GetConfigInfo().hongbao_dialog_close_show_inter;
+    if (!GiveUpEvery(every)) {
+        LogUtil::Error(tag, "hongbao_dialog_close_show_inter 不是数字: " + *every);
+        return;
+    }
+    if (!ShowsAfterGiveUp(every, DataManager::getGiveUpNum())) return;
+    if (AdManager* ads = AdManager::Instance()) ads->showInterstitialAd([](const std::string&) {}, location);
 }
 
 void PaceInterstitial(int& counter, int every, bool& interClose, const std::string& location,

@@ -41,6 +41,10 @@ float LeftToEarn(float balance, float nextLargeTier);
 std::optional<int> GiveUpEvery(const std::optional<std::string>& setting);
 // Whether the `giveUps`-th given-up red packet is followed by an interstitial.
 bool ShowsAfterGiveUp(const std::optional<std::string>& setting, int giveUps);
+// After a give-up that the caller has counted: the interstitial at `location` when the remote
+// setting "hongbao_dialog_close_show_inter" says this one is followed by one (nothing follows
+// its close). A setting that is no number shows none and is logged under `tag`.
+void GiveUpInterstitial(const std::string& location, const char* tag);
 
 // The interstitial image pacing of a dialog: `counter` (a counter of the board's hub) counts
 // the openings; once it has reached `every` and no interstitial of this dialog is showing

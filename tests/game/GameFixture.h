@@ -10,11 +10,16 @@
 #include "board/Config.h"
 #include "board/ObjectPool.h"
 #include "board/Scene_Main.h"
+#include "shell/logic/LogicMgr.h"
+#include "shell/panels/PanelBase.h"
+#include "shell/panels/PanelMgr.h"
+#include "shell/views/LogicTips.h"
 #include "platform/core/Node.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/sdk/NetworkMonitor.h"
 #include "platform/ui/Camera.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/store/TempFolder.h"
 #include "tests/support/ScopedGameServices.h"
@@ -227,6 +232,24 @@ public:
         Run(1);
         feed.queued.push_back({zp::PointerEvent::Type::Up, screen});
         Run(1);
+    }
+    // The panel of that name on the screen (opened and not yet gone), or null.
+    static PanelBase* Shown(PanelName name) {
+        auto& panels = PanelMgr::GetInstance()->panels;
+        auto it = panels.find(name);
+        return it == panels.end() ? nullptr : it->second.Get();
+    }
+    // A node of a panel's skin by name.
+    static zp::Node* Part(PanelBase* panel, std::string_view name) {
+        return panel && panel->skin() ? panel->skin()->Find(name) : nullptr;
+    }
+    // The text of the latest toast, "<no tip>" when none is on the screen.
+    static std::string LastTip() {
+        LogicMgr* logic = LogicMgr::GetInstance();
+        LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr;
+        zp::Node* node = tips ? tips->LastTips.Get() : nullptr;
+        zp::Text* text = node ? node->GetComponentInChildren<zp::Text>() : nullptr;
+        return text ? text->text : "<no tip>";
     }
     zp::Node* FindNode(std::string_view name) {
         for (zp::Node* root : Rt().Roots()) {

@@ -96,19 +96,11 @@ protected:
         b.grantReward = grant;
         Ads().ConfigureAll(b);
     }
-    static PanelBase* Shown(PanelName name) {
-        auto& panels = PanelMgr::GetInstance()->panels;
-        auto it = panels.find(name);
-        return it == panels.end() ? nullptr : it->second.Get();
-    }
     template <PanelName Name>
     PanelBase* Open(PanelArgsOf<Name> args = {}) {
         PanelMgr::GetInstance()->ShowPanel<Name>(args);
         RunSeconds(0.6f);  // opened
         return Shown(Name);
-    }
-    static zp::Node* Part(PanelBase* panel, std::string_view name) {
-        return panel && panel->skin() ? panel->skin()->Find(name) : nullptr;
     }
     static bool Visible(PanelBase* panel, std::string_view name) {
         zp::Node* node = Part(panel, name);

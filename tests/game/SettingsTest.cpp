@@ -25,21 +25,6 @@ namespace {
 
 class SettingsTest : public GameTest {
 protected:
-    static PanelBase* Shown(PanelName name) {
-        auto& panels = PanelMgr::GetInstance()->panels;
-        auto it = panels.find(name);
-        return it == panels.end() ? nullptr : it->second.Get();
-    }
-    static zp::Node* Part(PanelBase* panel, std::string_view name) {
-        return panel && panel->skin() ? panel->skin()->Find(name) : nullptr;
-    }
-    static std::string LastTip() {
-        LogicMgr* logic = LogicMgr::GetInstance();
-        LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr;
-        zp::Node* node = tips ? tips->LastTips.Get() : nullptr;
-        zp::Text* text = node ? node->GetComponentInChildren<zp::Text>() : nullptr;
-        return text ? text->text : "<no tip>";
-    }
     // Opens the settings from the board's gear, as a player does, once it has slid in.
     Panel_GameSite* OpenSettings() {
         Tap(FindNode("Btn_Setting"));

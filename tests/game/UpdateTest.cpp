@@ -25,21 +25,6 @@ namespace {
 
 class UpdateTest : public GameTest {
 protected:
-    static PanelBase* Shown(PanelName name) {
-        auto& panels = PanelMgr::GetInstance()->panels;
-        auto it = panels.find(name);
-        return it == panels.end() ? nullptr : it->second.Get();
-    }
-    static zp::Node* Part(PanelBase* panel, std::string_view name) {
-        return panel && panel->skin() ? panel->skin()->Find(name) : nullptr;
-    }
-    static std::string LastTip() {
-        LogicMgr* logic = LogicMgr::GetInstance();
-        LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr;
-        zp::Node* node = tips ? tips->LastTips.Get() : nullptr;
-        zp::Text* text = node ? node->GetComponentInChildren<zp::Text>() : nullptr;
-        return text ? text->text : "<no tip>";
-    }
     // The local backend's records file with the update record's latest version changed.
     void RaiseLatestVersion(const std::string& version) {
         const auto file = folder / "backend-records.json";

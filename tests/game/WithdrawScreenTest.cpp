@@ -42,18 +42,10 @@ protected:
         if (HasFatalFailure()) return;
         RunSeconds(0.5f);
     }
-    static PanelBase* Shown(PanelName name) {
-        auto& panels = PanelMgr::GetInstance()->panels;
-        auto it = panels.find(name);
-        return it == panels.end() ? nullptr : it->second.Get();
-    }
     Panel_Withdraw* OpenWithdraw() {
         PanelMgr::GetInstance()->ShowPanel<PanelName::Panel_Withdraw>();
         RunSeconds(0.7f);
         return dynamic_cast<Panel_Withdraw*>(Shown(PanelName::Panel_Withdraw));
-    }
-    static zp::Node* Part(PanelBase* panel, std::string_view name) {
-        return panel && panel->skin() ? panel->skin()->Find(name) : nullptr;
     }
     static std::string TextOf(PanelBase* panel, std::string_view name) {
         zp::Node* node = Part(panel, name);
