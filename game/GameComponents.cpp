@@ -6,6 +6,7 @@
 #include "device/DeviceComponents.h"
 #include "economy/EconomyComponents.h"
 #include "economy/redpacket/RedPacketComponents.h"
+#include "economy/redrain/RedRainComponents.h"
 #include "economy/withdraw/WithdrawalBase.h"
 #include "economy/withdrawscreens/WithdrawScreensComponents.h"
 #include "screens/ScreenComponents.h"
@@ -31,6 +32,7 @@ void RegisterGameComponents() {
     RegisterEconomyComponents();
     RegisterWithdrawComponents();
     RegisterRedPacketComponents();
+    RegisterRedRainComponents();
     RegisterWithdrawScreenComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();

@@ -89,7 +89,7 @@ TEST_F(BoardPanelsTest, ButtonsWhoseScreenIsNotInTheBuildAreHeardAndOpenNothing)
     // nothing opens.
     const std::vector<std::pair<const char*, PanelName>> buttons = {
         {"Btn_Phone", PanelName::Panel_Phone},
-        {"Btn_Egg", PanelName::Panel_Egg},           {"Btn_Rain", PanelName::Panel_Red},
+        {"Btn_Egg", PanelName::Panel_Egg},
         {"Btn_Newbie", PanelName::Panel_NewbieWithdraw}, {"Btn_Sign", PanelName::Panel_SignIn},
         {"Btn_Setting", PanelName::Panel_GameSite},  {"Btn_FlyCart", PanelName::Panel_SkyCart},
     };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "board/BoardComponents.h"
+#include "economy/redrain/RedRainComponents.h"
 #include "platform/core/Component.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -39,6 +40,8 @@ inline void RegisterTemplateComponents() {
     zp::RegisterUiComponents();
     zp::RegisterPhysicsComponents();
     RegisterBoardComponents();
+    // The rain page of the reward dialog carries its rain.
+    RegisterRedRainComponents();
     auto& registry = zp::ComponentRegistry::Global();
     if (!registry.Has("ClassSphere")) {
         registry.Register<SphereFields>("ClassSphere", [](SphereFields& s, const nlohmann::json& j, zp::TemplateContext& ctx) {
