@@ -7,6 +7,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/ParticleSystem.h"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,20 @@ zp::Node* BurstOf(zp::Node* bag) { return bag && bag->ChildCount() > 0 ? bag->Ch
 
 std::vector<zp::ParticleSystem*> EffectsOf(zp::Node* burst) {
     return burst ? burst->GetComponentsInChildren<zp::ParticleSystem>(true) : std::vector<zp::ParticleSystem*>{};
+}
+
+// The skin's bag had its canvases' orders raised to the layer the dialog went to (and its
+// effects drawn at their canvas's order) after the template was built; a bag built later
+// takes the same orders, so its burst draws over the rain as the skin's would.
+void SortLike(const zp::Node& model, zp::Node& copy) {
+    const std::vector<zp::Canvas*> from = model.GetComponentsInChildren<zp::Canvas>(true);
+    const std::vector<zp::Canvas*> to = copy.GetComponentsInChildren<zp::Canvas>(true);
+    for (std::size_t i = 0; i < from.size() && i < to.size(); ++i) {
+        to[i]->sortingOrder = from[i]->sortingOrder;
+        for (zp::ParticleSystem* effect : to[i]->GetNode()->GetComponents<zp::ParticleSystem>()) {
+            effect->sortingOrder = to[i]->sortingOrder;
+        }
+    }
 }
 
 } // namespace
@@ -119,6 +134,7 @@ zp::Node* RainBag::BuildBag() {
     zp::Node* bag = zp::Templates::Instantiate(*m_itemTemplate, GetNode());
     if (!bag) return nullptr;
     ++m_built;
+    SortLike(*item, *bag);
     bag->SetActive(true);
     if (auto* button = bag->GetComponent<zp::Button>()) {
         const zp::Ref<RainBag> self(this);
