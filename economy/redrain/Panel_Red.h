@@ -70,10 +70,8 @@ public:
     // Closes once; the board hears of a credit made here as the dialog goes.
     void Close() override;
 
-    // The page shown at `index`, or null.
+    // The page root at `index` (PAGE_LOCK ... PAGE_RESULT), or null.
     zp::Node* Page(int index) const;
-    // Whether the rain's result was collected, and what the opened page credited.
-    bool Collected() const { return m_collected; }
 
 private:
     void FindParts();
@@ -84,8 +82,8 @@ private:
     void CountDown();
     void StartRain();
     void EndRain();
-    // A rewarded video at "红包" with `then` on the frame loop once granted; the tip when
-    // no video is ready.
+    // A rewarded video at "红包", then `then` on the frame loop once it is granted (and the
+    // dialog still open); the tip "没有广告" and nothing else when no video is ready.
     void WithVideo(std::function<void(Panel_Red&)> then);
     void Collect();
     void CloseNative();

@@ -265,6 +265,24 @@ TEST_F(RedRainTest, BatchesOfTwoFromFiveDropPoints) {
     EXPECT_EQ(rain->BatchPoints().size(), 16u) << "no batch once the page is hidden";
 }
 
+// The rain draws from the run's seeded random source: the same seed rains the same bags,
+// another seed other ones.
+TEST_F(RedRainTest, TheRunsSeedDecidesWhereTheBagsFall) {
+    auto rainWithSeed = [&](std::uint64_t seed) {
+        Panel_Red* dialog = Open(4);
+        Rt().GetRandom().Seed(seed);
+        RainToTheEnd(dialog);
+        std::vector<std::vector<int>> points = Rain(dialog)->BatchPoints();
+        TapPart(dialog, "Btn_rain_close");
+        RunSeconds(0.6f);
+        return points;
+    };
+    const auto first = rainWithSeed(11);
+    EXPECT_EQ(first.size(), 16u);
+    EXPECT_EQ(rainWithSeed(11), first);
+    EXPECT_NE(rainWithSeed(12), first);
+}
+
 // A bag that has fallen to the height of `bottom` goes back to the queue, and the next
 // batches take the queued bags before building new ones.
 TEST_F(RedRainTest, FallenBagsAreReused) {
