@@ -75,9 +75,9 @@ void RainBag::CreateBatch() {
     int previous = 0;
     for (int i = 0; i < everyNum; ++i) {
         zp::Node* bag = TakeBag();
-        if (!bag) return;
+        if (!bag) break;
         bag->SetLocalScale(zp::Vec3(kBagScale, kBagScale, kBagScale));
-        // Two bags of one batch never share a point; with one point only that is no draw.
+        // Two bags of one batch never share a point.
         int point = random.Range(1, kDropPoints + 1);
         while (point == previous) point = random.Range(1, kDropPoints + 1);
         previous = point;
@@ -101,7 +101,9 @@ zp::Node* RainBag::TakeBag() {
         zp::Ref<zp::Node> bag = mObjects.front();
         mObjects.pop_front();
         if (!bag || bag->IsDestroying()) continue;
-        // A tapped bag comes back whole: no burst left on it, tappable again.
+        // A tapped bag comes back whole: its shrinking stopped (it may land before it is
+        // done), no burst left on it, tappable again.
+        zp::tween::KillTweensOf(bag.Get());
         if (zp::Node* burst = BurstOf(bag.Get())) {
             for (zp::ParticleSystem* effect : EffectsOf(burst)) effect->Clear();
             burst->SetActive(false);

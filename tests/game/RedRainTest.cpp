@@ -346,6 +346,23 @@ TEST_F(RedRainTest, ATappedBagBurstsAndShrinks) {
     EXPECT_FALSE(burst->ActiveSelf()) << "without its old burst";
 }
 
+// A bag tapped just before it lands is queued while it still shrinks; taken again at once, it
+// falls whole and stays on the screen.
+TEST_F(RedRainTest, ABagTappedJustBeforeItLandsComesBackWhole) {
+    Panel_Red* dialog = Open(4);
+    ASSERT_TRUE(RunUntil([&] { return PageShown(dialog) == Panel_Red::PAGE_RAIN; }, 3.5f));
+    RainBag* rain = Rain(dialog);
+    const zp::Ref<zp::Node> bag = rain->mCreates.front();
+    RunSeconds(RainBag::kFallSeconds - 0.1f);
+    rain->doClickBag(bag.Get());
+    ASSERT_TRUE(RunUntil([&] { return !rain->mObjects.empty() && rain->mObjects.front() == bag; }, 0.3f));
+    rain->CreateBatch();
+    ASSERT_EQ(rain->mCreates.front(), bag) << "the first bag queued is the first taken";
+    RunSeconds(RainBag::kBurstSeconds + 0.1f);
+    EXPECT_TRUE(bag->ActiveSelf()) << "its old shrinking does not hide it";
+    EXPECT_FLOAT_EQ(bag->LocalScale().x, RainBag::kBagScale);
+}
+
 // The rain pays the row of the larger of the balance and 66, however many bags were tapped.
 TEST_F(RedRainTest, TheResultIsTheRowOfTheLargerOfTheBalanceAnd66) {
     ASSERT_NE(Yuan(RowAt(12.5f)), Yuan(RowAt(66))) << "the table tells the two balances apart";
