@@ -8,9 +8,11 @@
 #include "platform/core/Runtime.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/PointerInput.h"
+#include "platform/ui/UiSystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace zephyra {
 namespace {
@@ -20,14 +22,15 @@ constexpr int kCooldownFrames = 24;    // frames between two moves, a little ove
 constexpr int kDialogSettleFrames = 45;  // let a dialog finish opening before tapping it
 constexpr float kLongestWait = 10.0f;    // seconds the bot waits on a panel for a planned button
 
-// The first node of that name under `root` that is on the screen (depth first, inactive
-// branches skipped): a panel may hold several of one name, as the falling bags of a rain.
-zp::Node* ActiveChild(zp::Node* root, std::string_view name) {
+// The first node of that name under `root` that is shown (depth first, inactive branches
+// skipped) and, when `accept` is given, that it accepts: a panel may hold several of one
+// name, as the falling bags of a rain.
+zp::Node* ActiveChild(zp::Node* root, std::string_view name, const std::function<bool(zp::Node*)>& accept = nullptr) {
     if (!root || !root->ActiveInHierarchy()) return nullptr;
     for (zp::Node* child : root->Children()) {
         if (!child->ActiveSelf()) continue;
-        if (child->Name() == name) return child;
-        if (zp::Node* found = ActiveChild(child, name)) return found;
+        if (child->Name() == name && (!accept || accept(child))) return child;
+        if (zp::Node* found = ActiveChild(child, name, accept)) return found;
     }
     return nullptr;
 }
@@ -67,6 +70,16 @@ const std::vector<PanelPlan>& AutoPlayer::PanelPlans() {
           {.button = "Btn_Prize_Close"},
           {.button = "Btn_Play", .after = 0.6f, .once = true},
           {.button = "Btn_Close", .quiet = 9}}},
+        // The reward dialog: during the rain, tap the bags falling in view (more than half the
+        // looks), then mostly collect with the video, else close once that shows; a locked
+        // packet is opened with the video and closed once open.
+        {PanelName::Panel_Red,
+         {{.button = "Btn_ran_open", .chance = 70, .after = 0.5f},
+          {.button = "Btn_rain_close"},
+          {.button = "rain_Item(Clone)", .chance = 60},
+          {.button = "Btn_open_close", .after = 0.5f},
+          {.button = "Btn_lock_open", .chance = 85, .after = 1.0f},
+          {.button = "Btn_lock_close"}}},
         {PanelName::Panel_Withdraw,
          {{"Btn_WeChat", 100, 1.0f, true}, {"Btn_Withdraw", 100, 2.5f, true}, {"Btn_Back", 100, 5.0f}}},
     };
@@ -173,7 +186,14 @@ AutoPlayer::DialogLook AutoPlayer::PlanDialogTap(zp::Runtime& runtime) {
             if (shownFor < tap.after) continue;
             if (runtime.Time().time - m_lastPanelTap < tap.quiet) continue;
             if (tap.once && std::find(m_tappedOnce.begin(), m_tappedOnce.end(), tap.button) != m_tappedOnce.end()) continue;
-            zp::Node* candidate = ActiveChild(panel->GetNode(), tap.button);
+            // A player taps what they can see: a node whose centre is off the screen (a bag
+            // that has not fallen in yet) is not there for them.
+            zp::Node* candidate = ActiveChild(panel->GetNode(), tap.button, [&](zp::Node* node) {
+                const zp::Vec3 at = camera->WorldToScreenPoint(node->WorldPosition());
+                const zp::UiSystem& ui = zp::UiSystem::Of(runtime);
+                return at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(ui.ScreenWidth()) &&
+                       at.y < static_cast<float>(ui.ScreenHeight());
+            });
             if (!candidate) continue;
             if (tap.chance < 100 && m_random.Range(0, 100) >= tap.chance) continue;
             button = candidate;

@@ -9,6 +9,7 @@
 #include "economy/lottery/LotteryComponents.h"
 #include "economy/egg/EggComponents.h"
 #include "economy/redpacket/RedPacketComponents.h"
+#include "economy/redrain/RedRainComponents.h"
 #include "economy/withdraw/WithdrawalBase.h"
 #include "economy/withdrawscreens/WithdrawScreensComponents.h"
 #include "screens/ScreenComponents.h"
@@ -37,6 +38,7 @@ void RegisterGameComponents() {
     RegisterPhoneComponents();
     RegisterLotteryComponents();
     RegisterEggComponents();
+    RegisterRedRainComponents();
     RegisterWithdrawScreenComponents();
     RegisterScreenComponents();
     RegisterAdsComponents();

@@ -1,5 +1,5 @@
-// The --autoplay bot plays whole games: it drops, merges, opens red packets, loses and
-// restarts, the same way for the same seed.
+// The --autoplay bot plays whole games: it drops, merges, opens red packets, plays the reward
+// games, loses and restarts, the same way for the same seed.
 #include "tests/game/GameFixture.h"
 
 #include "shell/panels/PanelMgr.h"
@@ -10,8 +10,8 @@ namespace {
 using AutoplayTest = GameTest;
 
 TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
-    // Long enough for a lost game between the red packets it opens.
-    const auto first = PlayBot(7, 40000);
+    // Long enough for a lost game between the red packets and the reward games it plays.
+    const auto first = PlayBot(13, 40000);
     EXPECT_EQ(first["scene"], "Scene_Main");
     EXPECT_GT(first["merges"].get<int>(), 20);
     EXPECT_GE(first["gamesLost"].get<int>(), 1);
@@ -28,8 +28,10 @@ TEST_F(AutoplayTest, PlaysLosesAndRestartsTheSameWayForTheSameSeed) {
     EXPECT_GE(first["redPackets"].get<int>(), 5);
     EXPECT_TRUE(first["panels"].contains("Panel_red_bag_new"));
     EXPECT_TRUE(first["panels"].contains("Panel_red_bag"));
+    // Now and then it plays one of the reward games from the board.
+    for (const char* game : {"Panel_Red", "Panel_Egg", "Panel_Phone"}) EXPECT_TRUE(first["panels"].contains(game)) << game;
     EXPECT_NEAR(first["backendMoney"].get<double>(), first["money"].get<double>(), 0.005) << "the backend keeps the balance";
-    EXPECT_EQ(PlayBot(7, 40000), first);
+    EXPECT_EQ(PlayBot(13, 40000), first);
 }
 
 } // namespace

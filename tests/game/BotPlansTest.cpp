@@ -54,7 +54,10 @@ TEST_F(BotPlansTest, EveryButtonOfAPlanIsOnItsPanelsSkin) {
         ASSERT_NE(skin, nullptr) << "the panel has a skin";
         ASSERT_FALSE(plan.taps.empty());
         for (const zephyra::PanelTap& tap : plan.taps) {
-            EXPECT_NE(skin->Find(tap.button), nullptr) << tap.button;
+            // A copy made while the panel runs ("rain_Item(Clone)") is made from a node of the skin.
+            std::string_view made = tap.button;
+            if (made.ends_with("(Clone)")) made.remove_suffix(std::string_view("(Clone)").size());
+            EXPECT_NE(skin->Find(made), nullptr) << tap.button;
             EXPECT_GT(tap.chance, 0) << tap.button << " could never be taken";
         }
         Rt().Destroy(skin);

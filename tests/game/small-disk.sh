@@ -71,10 +71,10 @@ rm "$tmp/disk/filler"
 wait_for 60 "the writes to work again" grep -q "PreferenceStore: writing works again" "$tmp/err"
 wait_for 60 "the save to catch up" sh -c "[ \"\$(sed -n 's/.*\"score\":\\([0-9]*\\).*/\\1/p' '$tmp/disk/data/Config.txt')\" != '$before' ]"
 # And it goes on saving: the journal that filled the disk once does not fill it for good.
+# (The bot may be in one of the reward games for a while, where the score stands still.)
 sleep 5
 first=$(saved_score)
-sleep 3
-[ "$(saved_score)" != "$first" ] || { echo "small-disk: the save stopped again at $first"; tail -n 20 "$tmp/err"; exit 1; }
+wait_for 60 "the save to go on from $first" sh -c "[ \"\$(sed -n 's/.*\"score\":\\([0-9]*\\).*/\\1/p' '$tmp/disk/data/Config.txt')\" != '$first' ]"
 kill -9 "$bot"
 wait "$bot" 2>/dev/null || true
 bot=

@@ -308,6 +308,8 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
         {"Panel_LevelUp", 0.9f, {}},
         {"Panel_red_bag", 0, {"Btn_Lock", "open", "fly"}},
         {"Panel_red_bag_new", 0, {"Btn_Lock", "Btn_Open"}},
+        {"Panel_Red", 0, {"Lock", "Open", "RainResult"}},
+        {"Panel_Red", 0, {"Countdown", "Rain"}, Ad::None},
         {"Panel_03", 0, {""}},
         {"Panel_03_tips", 0, {""}},
         {"Panel_Lottery", 0.9f, {"Luck", "Result"}},

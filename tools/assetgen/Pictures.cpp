@@ -1731,6 +1731,104 @@ void DrawEggHammer(Image& img) {
     img.Fill(sdf::Star(b.At(0.18f, 0.12f), b.w * 0.08f, b.w * 0.02f, 4, 0), Rgba{1, 1, 0.9f, 0.95f});
 }
 
+// --- the red-packet rain ------------------------------------------------------------------
+
+// The rain's sky: deep festive red, brighter towards the bottom, a gold glow up high where
+// the bags come from, slanted gold streaks and a scatter of sparkles (drawn at 1080x1920,
+// stretched on taller screens; nothing in it minds stretching).
+void DrawRainBackdrop(Image& img) {
+    const Box b = Whole(img);
+    img.Fill([](V) { return -1e6f; }, paint::Linear({0, 0}, {0, b.h}, {{0, Hex(0x7A0A18)}, {0.5f, Hex(0xB3142A)},
+                                                                        {1, Hex(0xE0383A)}}));
+    Image glow(img.Width(), img.Height());
+    glow.Fill(sdf::Ellipse(b.At(0.5f, 0.02f), b.w * 0.8f, b.h * 0.3f), [=](V p) {
+        const V d = p - b.At(0.5f, 0.02f);
+        const float t = std::max(0.0f, 1 - Length({d.x / (b.w * 0.8f), d.y / (b.h * 0.3f)}));
+        return Rgba{1, 0.82f, 0.4f, 0.55f * t * t};
+    });
+    img.Draw(glow, 0, 0);
+    Lozenges(img, [](V) { return -1e6f; }, 48, Hex(0xFFD56A, 0.05f));
+    Image streaks(img.Width(), img.Height());
+    FixedRandom next{0x2A1Au};
+    for (int i = 0; i < 26; ++i) {
+        const V at{next() * b.w, next() * b.h};
+        const float len = 20 + next() * 40;
+        streaks.Fill(sdf::Segment(at, at + V{len * 0.3f, len}, 1.2f + next() * 1.2f), Hex(0xFFE08A, 0.12f + next() * 0.16f));
+    }
+    streaks.Blur(1.2f);
+    img.Draw(streaks, 0, 0);
+    for (int i = 0; i < 30; ++i) {
+        const V at{next() * b.w, next() * b.h};
+        const float r = 2 + next() * 5;
+        img.Fill(sdf::Star(at, r, r * 0.3f, 4, 0), Hex(0xFFF1B8, 0.25f + next() * 0.45f));
+    }
+}
+
+// A bag of the rain: a red packet in a warm gold halo (so it stands out on the red sky),
+// gold-trimmed, its seal a coin with 福.
+void DrawRainBag(Image& img, Fonts& fonts) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const Box body{b.x + 26, b.y + 22, b.w - 52, b.h - 44};
+    const Sdf outline = sdf::RoundBox(body.Centre(), {body.w * 0.5f, body.h * 0.5f}, body.w * 0.12f);
+    Glow(img, sdf::Grow(outline, 6), Hex(0xFFD54A, 0.9f), 10);
+    img.Fill(sdf::Grow(outline, 5), Hex(0xFFE27A));
+    const Sdf face = outline;
+    img.Fill(face, paint::Linear({0, body.y}, {0, body.y + body.h}, {{0, Hex(0xFF4A3A)}, {1, Hex(0xC8122A)}}));
+    Lozenges(img, sdf::Grow(face, -10), 26, Hex(0xFFD56A, 0.1f));
+    // The flap over the upper part, edged in gold.
+    const float flapBottom = body.y + body.h * 0.38f;
+    const float big = body.w * 1.15f;
+    const Sdf flap = sdf::Intersect(face, sdf::Circle({c.x, flapBottom - big}, big));
+    Shadow(img, flap, Rgba{0.35f, 0, 0, 0.5f}, 4, {0, 5});
+    img.Fill(flap, paint::Linear({0, body.y}, {0, flapBottom}, {{0, Hex(0xFF6A4E)}, {1, Hex(0xE4313B)}}));
+    img.Fill(sdf::Intersect(sdf::Outline(sdf::Circle({c.x, flapBottom - big}, big - 1), 4), face), Hex(0xFFD56A));
+    // The seal: a gold coin.
+    const V seal{c.x, flapBottom + 4};
+    const float sr = body.w * 0.25f;
+    Shadow(img, sdf::Circle(seal, sr), Rgba{0.35f, 0, 0, 0.5f}, 4, {0, 4});
+    img.Fill(sdf::Circle(seal, sr), paint::Radial(seal + V{-0.3f * sr, -0.35f * sr}, 1.4f * sr,
+                                                   {{0, Hex(0xFFF4C0)}, {0.5f, Hex(0xF9CD4A)}, {1, Hex(0xD9961C)}}));
+    img.Fill(sdf::Outline(sdf::Circle(seal, sr - 3), 3), Hex(0xB9780E, 0.8f));
+    TextStyle style;
+    style.colour = Hex(0xC8182A);
+    style.shadow = Hex(0xFFF5CC, 0.8f);
+    style.shadowOffset = {0, 1.5f};
+    DrawText(img, fonts, "福", seal, static_cast<int>(sr * 1.2f), sr * 1.5f, style);
+    // Coins peeping out of the pocket.
+    for (const float dx : {-0.22f, 0.22f}) {
+        DrawCoin(img, fonts, {c.x + body.w * dx - 19, body.y + body.h * 0.7f - 19, 38, 38});
+    }
+    Gloss(img, sdf::RoundBox({c.x, body.y + body.h * 0.12f}, {body.w * 0.38f, body.h * 0.07f}, body.h * 0.07f),
+          body.y, body.y + body.h * 0.2f, 0.3f);
+}
+
+// The countdown's disc: a red face in a thick gold ring with light round it; the number is a
+// text of the skin.
+void DrawRainCountdown(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float r = b.w * 0.5f - 40;
+    DrawRays(img, b, Hex(0xFFD23F, 0.7f));
+    Glow(img, sdf::Circle(c, r + 8), Hex(0xFFE27A, 0.9f), 16);
+    img.Fill(sdf::Circle(c, r), paint::Linear(c + V{0, -r}, c + V{0, r}, {{0, Hex(0xFFF0A0)}, {1, Hex(0xD08A14)}}));
+    img.Fill(sdf::Circle(c, r * 0.84f), paint::Radial(c + V{0, -0.3f * r}, 1.2f * r,
+                                                       {{0, Hex(0xFF5A48)}, {0.6f, Hex(0xD81E32)}, {1, Hex(0xA30E20)}}));
+    img.Fill(sdf::Outline(sdf::Circle(c, r * 0.84f), 4), Hex(0x9A5C08, 0.6f));
+    img.Fill(sdf::Outline(sdf::Circle(c, r * 0.76f), 3), Hex(0xFFD56A, 0.5f));
+    Gloss(img, sdf::Ellipse(c + V{0, -0.55f * r}, 0.6f * r, 0.22f * r), c.y - 0.8f * r, c.y - 0.3f * r, 0.35f);
+}
+
+// The rain's title: 红包雨 in gold letters with sparkles.
+void DrawRainTitle(Image& img, Fonts& fonts) {
+    const Box b = Whole(img);
+    DrawGradientText(img, fonts, "红包雨", b.Centre(), static_cast<int>(b.h * 0.72f), b.w - 80,
+                     {{0, Hex(0xFFF3A0)}, {0.55f, Hex(0xFFC935)}, {1, Hex(0xFF8A1F)}});
+    for (const V at : {b.At(0.08f, 0.3f), b.At(0.93f, 0.22f), b.At(0.88f, 0.8f), b.At(0.12f, 0.78f)}) {
+        img.Fill(sdf::Star(at, 16, 4, 4, 0), Hex(0xFFF6CF, 0.95f));
+    }
+}
+
 } // namespace
 
 std::vector<Picture> PictureTable() {
@@ -1998,6 +2096,13 @@ std::vector<Picture> PictureTable() {
     table.push_back({"Sprites/Egg/hammer", 140, 140, {}, "golden hammer with a red handle", plain(DrawEggHammer)});
     table.push_back({"Sprites/Egg/btn_gold", 640, 140, {}, "big gold pill button",
                  [](Image& img, Fonts&) { DrawPill(img, {2, 2, 636, 136}, Hex(0xFFB81F), 68); }});
+
+    table.push_back({"Sprites/Rain/bg", 540, 960, {}, "the rain's red sky: gold glow up high, streaks, sparkles (drawn at 1080x1920)",
+                     plain(DrawRainBackdrop)});
+    table.push_back({"Sprites/Rain/bag", 200, 260, {}, "a bag of the rain: red packet in a gold halo, 福 coin seal", DrawRainBag});
+    table.push_back({"Sprites/Rain/countdown", 420, 420, {}, "countdown disc: red face, gold ring, rays (the number is text)",
+                     plain(DrawRainCountdown)});
+    table.push_back({"Sprites/Rain/title", 760, 220, {}, "红包雨 in gold gradient letters with sparkles", DrawRainTitle});
     return table;
 }
 
