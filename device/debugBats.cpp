@@ -2,15 +2,31 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Template.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/UiSystem.h"
 
 #include <mutex>
 #include <vector>
 
 namespace {
 zp::Ref<debugBats> g_instance;
+
+// The command bar's commands, in the order they came; the version rises with every change.
+// Frame loop only.
+struct Commands {
+    std::vector<std::pair<std::string, std::function<void()>>> list;
+    int version = 0;
+};
+Commands& TheCommands() {
+    static Commands commands;
+    return commands;
+}
+
+constexpr float kCommandBarHeight = 90;
+constexpr float kCommandWidth = 220;
 
 // Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
 std::string_view CutUtf8(std::string_view text, std::size_t limit) {
@@ -87,7 +103,55 @@ void debugBats::Unsubscribe() {
 }
 
 void debugBats::Update() {
+    for (zp::Key key : zp::UiSystem::Of(GetRuntime()).Pointer().Keys()) {
+        if (key == zp::Key::F12) ShowHide();
+    }
+    if (m_commandBar && m_commandsSeen != TheCommands().version) BuildCommandBar();
     if (Drain()) Rebuild();
+}
+
+void debugBats::AddCommand(const std::string& label, std::function<void()> run) {
+    Commands& commands = TheCommands();
+    std::erase_if(commands.list, [&](const auto& c) { return c.first == label; });
+    commands.list.emplace_back(label, std::move(run));
+    ++commands.version;
+}
+
+void debugBats::RemoveCommand(const std::string& label) {
+    Commands& commands = TheCommands();
+    if (std::erase_if(commands.list, [&](const auto& c) { return c.first == label; }) > 0) ++commands.version;
+}
+
+void debugBats::BuildCommandBar() {
+    zp::Node* bar = m_commandBar.Get();
+    m_commandsSeen = TheCommands().version;
+    for (zp::Node* old : bar->Children()) GetRuntime().Destroy(old);
+    float x = 10;
+    for (const auto& [label, run] : TheCommands().list) {
+        zp::Node* button = GetRuntime().CreateNode("Btn_" + label, bar);
+        button->SetAnchors({0, 0.5f}, {0, 0.5f});
+        button->SetPivot({0, 0.5f});
+        button->SetRectSize({kCommandWidth, kCommandBarHeight - 20});
+        button->SetLocalPosition({x, 0, 0});
+        x += kCommandWidth + 10;
+        auto* back = button->AddComponent<zp::Image>();
+        back->color = zp::Color(0.2f, 0.45f, 0.9f, 1);
+        // Looked up when tapped: a command replaced meanwhile runs as it is now.
+        button->AddComponent<zp::Button>()->onClick.AddListener([name = label] {
+            for (const auto& [l, command] : TheCommands().list) {
+                if (l == name && command) return command();
+            }
+        });
+        zp::Node* caption = GetRuntime().CreateNode("Text", button);
+        caption->SetAnchors({0, 0}, {1, 1});
+        caption->SetSizeDelta({0, 0});
+        auto* text = caption->AddComponent<zp::Text>();
+        text->text = label;
+        text->fontSize = 36;
+        text->color = zp::Color(1, 1, 1, 1);
+        text->alignment = zp::TextAnchor::MiddleCenter;
+        text->raycastTarget = false;
+    }
 }
 
 bool debugBats::Drain() {
@@ -150,6 +214,15 @@ void debugBats::BuildDefaultView() {
     panel->SetLocalPosition({kHiddenX, 0, 0});
     auto* background = panel->AddComponent<zp::Image>();
     background->color = zp::Color(1, 1, 1, 0.85f);
+
+    // The command bar along the top, above the log.
+    zp::Node* bar = runtime.CreateNode("Commands", panel);
+    bar->SetAnchors({0, 1}, {1, 1});
+    bar->SetPivot({0.5f, 1});
+    bar->SetSizeDelta({0, kCommandBarHeight});
+    bar->SetLocalPosition({0, 0, 0});
+    bar->AddComponent<zp::Image>()->color = zp::Color(0.9f, 0.9f, 0.9f, 1);
+    m_commandBar = bar;
 
     zp::Node* body = runtime.CreateNode("Content", panel);
     body->SetAnchors({0, 1}, {0, 1});

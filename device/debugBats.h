@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,8 +40,14 @@ public:
     ~debugBats() override;
 
     // Shows a hidden console or hides a shown one, by moving the first child on or off
-    // screen.
+    // screen. F12 in the window does the same.
     void ShowHide();
+
+    // A button of the console's command bar: `label` on it, `run` on a tap (on the frame
+    // loop). Commands added later join the bar of a console that exists. A second command of
+    // one label replaces the first. For trying what no flow of the game reaches yet.
+    static void AddCommand(const std::string& label, std::function<void()> run);
+    static void RemoveCommand(const std::string& label);
 
     // Lines currently kept, oldest first (each ends with "\n").
     const std::deque<std::string>& Lines() const { return m_lines; }
@@ -55,6 +62,8 @@ private:
     struct Inbox;
 
     void BuildDefaultView();
+    // The command bar's buttons, made again when the commands changed.
+    void BuildCommandBar();
     void Subscribe();
     void Unsubscribe();
     // Moves what arrived since the last tick into the kept lines; true when any came.
@@ -66,6 +75,8 @@ private:
     int m_subscription = 0;
     std::deque<std::string> m_lines;
     std::size_t m_bytes = 0;
+    int m_commandsSeen = -1;  // the commands' version the bar was built for
+    zp::Ref<zp::Node> m_commandBar;
 };
 
 // Template type "debugBats": { "type": "debugBats", "logText": "Panel/Scroll/Content/Text",

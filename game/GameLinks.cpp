@@ -2,7 +2,9 @@
 
 #include "ads_analytics/AfStatisticUtil.h"
 #include "ads_analytics/StatisticUtil.h"
+#include "board/Config.h"
 #include "board/Scene_Main.h"
+#include "device/debugBats.h"
 #include "economy/MoneyManager.h"
 #include "economy/WithdrawalData.h"
 #include "state/DataManager.h"
@@ -57,6 +59,11 @@ void LinkGameParts() {
            [](std::string_view name) { AfStatisticUtil::senEvent(name); });
     Relink(state.analyticsMilestone, ids.analyticsMilestone,
            [](std::string_view name) { StatisticUtil::sendEvent(name); });
+    // The floating red envelope, which no flow of the game calls up, can be tried from the
+    // console.
+    debugBats::AddCommand("悬浮红包", [] {
+        if (Config* config = Config::Instance()) config->CreatRed.Invoke();
+    });
 
     WithdrawalData::Events& withdrawal = WithdrawalData::events();
     withdrawal.deviceIdSource = [] { return StatisticUtil::getDeviceId(); };

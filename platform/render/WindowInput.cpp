@@ -27,6 +27,7 @@ Key KeyOf(SDL_Keycode key) {
     case SDLK_HOME: return Key::Home;
     case SDLK_END: return Key::End;
     case SDLK_AC_BACK: return Key::Back;
+    case SDLK_F12: return Key::F12;
     default: return Key::None;
     }
 }

@@ -186,7 +186,8 @@ void InputField::Update() {
             case Key::Enter: end = true; break;
             case Key::Escape:
             case Key::Back: cancel = true; break;
-            case Key::None: break;
+            case Key::None:
+            case Key::F12: break;  // not for a text field
         }
         if (end || cancel) break;
     }

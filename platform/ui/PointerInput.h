@@ -18,7 +18,8 @@ struct PointerEvent {
     float scroll = 0;
 };
 
-enum class Key { None, Backspace, Delete, Enter, Escape, Left, Right, Home, End, Back };
+// F12 is the game's developer key (it shows and hides the on-screen console).
+enum class Key { None, Backspace, Delete, Enter, Escape, Left, Right, Home, End, Back, F12 };
 
 class PointerInput {
 public:

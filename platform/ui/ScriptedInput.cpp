@@ -26,7 +26,7 @@ std::optional<Key> KeyNamed(const std::string& name) {
     static const std::pair<const char*, Key> kKeys[] = {
         {"Backspace", Key::Backspace}, {"Delete", Key::Delete}, {"Enter", Key::Enter}, {"Escape", Key::Escape},
         {"Left", Key::Left},           {"Right", Key::Right},   {"Home", Key::Home},   {"End", Key::End},
-        {"Back", Key::Back},
+        {"Back", Key::Back},           {"F12", Key::F12},
     };
     for (const auto& [n, k] : kKeys) {
         if (name == n) return k;

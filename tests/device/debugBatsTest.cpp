@@ -5,7 +5,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Template.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/UiSystem.h"
+#include "tests/ui/UiFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,58 @@ TEST_F(DebugBatsTest, ShowHideMovesTheConsoleOnAndOffScreen) {
     console->ShowHide();
     EXPECT_FALSE(console->isShow);
     EXPECT_FLOAT_EQ(panel->LocalPosition().x, -9990);
+}
+
+TEST_F(DebugBatsTest, F12ShowsAndHidesTheConsole) {
+    zp::test::FeedInput feed;
+    zp::UiSystem::Of(*rt).AddInputSource(&feed);
+    zp::Node* panel = node->Child(0);
+    feed.keys.push_back(zp::Key::F12);
+    rt->RunFrame();
+    EXPECT_TRUE(console->isShow);
+    EXPECT_FLOAT_EQ(panel->LocalPosition().x, 0);
+    rt->RunFrame();
+    EXPECT_TRUE(console->isShow) << "a key held down is one press, not one a frame";
+    feed.keys.push_back(zp::Key::Escape);
+    rt->RunFrame();
+    EXPECT_TRUE(console->isShow) << "other keys do nothing";
+    feed.keys.push_back(zp::Key::F12);
+    rt->RunFrame();
+    EXPECT_FALSE(console->isShow);
+    EXPECT_FLOAT_EQ(panel->LocalPosition().x, -9990);
+    zp::UiSystem::Of(*rt).RemoveInputSource(&feed);
+}
+
+TEST_F(DebugBatsTest, TheCommandBarRunsItsCommandsAndFollowsTheirChanges) {
+    int first = 0, second = 0;
+    zp::Node* bar = node->Child(0)->Find("Commands");
+    ASSERT_NE(bar, nullptr);
+    rt->RunFrame();
+    // What the game added already (its own commands) stays.
+    const std::size_t base = bar->ChildCount();
+    debugBats::AddCommand("one", [&] { ++first; });
+    rt->RunFrame();
+    rt->RunFrame();
+    ASSERT_EQ(bar->ChildCount(), base + 1);
+    zp::Node* one = bar->Find("Btn_one");
+    ASSERT_NE(one, nullptr);
+    one->GetComponent<zp::Button>()->onClick.Invoke();
+    EXPECT_EQ(first, 1);
+
+    // Replaced under the same label: the button runs the new command; a second one joins.
+    debugBats::AddCommand("one", [&] { ++second; });
+    debugBats::AddCommand("two", [] {});
+    rt->RunFrame();
+    rt->RunFrame();  // the old buttons are gone after the frame that destroyed them
+    EXPECT_EQ(bar->ChildCount(), base + 2);
+    bar->Find("Btn_one")->GetComponent<zp::Button>()->onClick.Invoke();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    debugBats::RemoveCommand("one");
+    debugBats::RemoveCommand("two");
+    rt->RunFrame();
+    rt->RunFrame();
+    EXPECT_EQ(bar->ChildCount(), base);
 }
 
 TEST_F(DebugBatsTest, TheFirstConsoleIsTheInstanceUntilItGoes) {
