@@ -2,7 +2,6 @@
 
 #include "backend/HttpDataManager.h"
 #include "device/AndroidSend.h"
-#include "shell/logic/LogicMgr.h"
 #include "shell/views/LogicTips.h"
 
 #include "platform/core/Log.h"
@@ -40,10 +39,6 @@ std::string HostOf(std::string_view url) {
     return Lower(rest.substr(0, rest.find(':')));
 }
 
-void Tip(const std::string& text) {
-    LogicMgr* logic = LogicMgr::GetInstance();
-    if (LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr) tips->AddTips(text);
-}
 
 } // namespace
 
@@ -116,7 +111,7 @@ void Download::Finished(const zp::net::HttpResponse& response) {
                        (response.ErrorText().empty() ? std::string("no file") : response.ErrorText()));
         // Unlike a stuck "downloading", the player can ask again.
         downType = DownType::DownStart;
-        Tip(kFailedTip);
+        LogicTips::Show(kFailedTip);
         return;
     }
     zp::Log::Info(std::string(kTag) + "进度 100%, handing the package to the installer");

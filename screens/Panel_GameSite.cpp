@@ -7,7 +7,6 @@
 #include "board/Config.h"
 #include "device/AndroidSend.h"
 #include "shell/base/AudioMgr.h"
-#include "shell/logic/LogicMgr.h"
 #include "shell/panels/DialogSupport.h"
 #include "shell/views/LogicTips.h"
 
@@ -20,10 +19,6 @@
 
 namespace {
 
-void Tip(const std::string& text) {
-    LogicMgr* logic = LogicMgr::GetInstance();
-    if (LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr) tips->AddTips(text);
-}
 
 void SetIcon(zp::Image* image, bool on) {
     if (image) image->SetSprite(on ? Panel_GameSite::kIconOn : Panel_GameSite::kIconOff);
@@ -122,11 +117,11 @@ void Panel_GameSite::CheckUpdate() {
     const Download* download = Download::Instance();
     const Download::DownType state = download ? download->downType : Download::DownType::DownStart;
     if (state == Download::DownType::DownIng) {
-        Tip("正在下载中");
+        LogicTips::Show("正在下载中");
         return;
     }
     if (!due) {
-        Tip("当前已经是最高版本");
+        LogicTips::Show("当前已经是最高版本");
         return;
     }
     if (state == Download::DownType::DownDone) AndroidSend::InstallApk(Download::PackagePath().string());

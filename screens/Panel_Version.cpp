@@ -5,7 +5,6 @@
 #include "ads_analytics/StatisticUtil.h"
 #include "backend/HttpDataManager.h"
 #include "board/Config.h"
-#include "shell/logic/LogicMgr.h"
 #include "shell/panels/DialogSupport.h"
 #include "shell/views/LogicTips.h"
 
@@ -16,10 +15,6 @@ namespace {
 
 constexpr const char* kFailedTip = "下载失败，请稍后再试";
 
-void Tip(const std::string& text) {
-    LogicMgr* logic = LogicMgr::GetInstance();
-    if (LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr) tips->AddTips(text);
-}
 
 } // namespace
 
@@ -64,12 +59,12 @@ void Panel_Version::UpdateNow() {
     Download* download = Download::Instance();
     if (!download) {
         zp::Log::Error("Panel_Version: the start scene has no Download");
-        Tip(kFailedTip);
+        LogicTips::Show(kFailedTip);
     } else if (download->downType == Download::DownType::DownIng) {
-        Tip("正在下载中");
+        LogicTips::Show("正在下载中");
     } else if (download->downType == Download::DownType::DownStart) {
         // A download that cannot even start says so instead of promising one.
-        Tip(download->StayDow() ? "开始下载最新版本" : kFailedTip);
+        LogicTips::Show(download->StayDow() ? "开始下载最新版本" : kFailedTip);
     }
     const Config* config = Config::Instance();
     if (config && config->isUpdate() == 1) Close();

@@ -5,7 +5,6 @@
 #include "board/Config.h"
 #include "device/LogUtil.h"
 #include "device/SdkAll.h"
-#include "shell/logic/LogicMgr.h"
 #include "shell/views/LogicTips.h"
 #include "state/DataManager.h"
 
@@ -20,10 +19,6 @@ namespace {
 constexpr const char* kTag = "RemoveData";
 constexpr const char* kFailedTip = "删除失败，请检查网络后重试";
 
-void Tip(const std::string& text) {
-    LogicMgr* logic = LogicMgr::GetInstance();
-    if (LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr) tips->AddTips(text);
-}
 
 void WireButton(zp::Node* node, std::function<void()> action) {
     zp::Button* button = node ? node->GetComponent<zp::Button>() : nullptr;
@@ -125,7 +120,7 @@ void RemoveData::GetDelete() {
 void RemoveData::Failed(const std::string& why) {
     m_busy = false;
     LogUtil::Error(kTag, why + "; nothing was removed");
-    Tip(kFailedTip);
+    LogicTips::Show(kFailedTip);
 }
 
 void RemoveData::WipeLocal() {

@@ -319,10 +319,7 @@ void Panel_Phone::TapRedPacketTask() {
     Refresh();
 }
 
-void Panel_Phone::Tip(const std::string& text) {
-    LogicMgr* logic = LogicMgr::GetInstance();
-    if (LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr) tips->AddTips(text);
-}
+void Panel_Phone::Tip(const std::string& text) { LogicTips::Show(text); }
 
 void Panel_Phone::TipWhenFree(const std::string& text) {
     zp::Node* layer = LayerMgr::GetInstance()->Layer(LayerType::Tips);

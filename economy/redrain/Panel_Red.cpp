@@ -238,8 +238,7 @@ void Panel_Red::OnClick(zp::Node* node) {
 void Panel_Red::WithVideo(std::function<void(Panel_Red&)> then) {
     AdManager* ads = AdManager::Instance();
     if (!ads || !ads->hasRewardAd()) {
-        LogicMgr* logic = LogicMgr::GetInstance();
-        if (LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr) tips->AddTips(kNoVideoTip);
+        LogicTips::Show(kNoVideoTip);
         return;
     }
     // The facade hands the reward to the frame loop; the dialog may be gone by then.

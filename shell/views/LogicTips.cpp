@@ -18,6 +18,11 @@ void LogicTips::OnDestroy() {
     mTipsQueue.reset();
 }
 
+void LogicTips::Show(const std::string& content) {
+    LogicMgr* logic = LogicMgr::GetInstance();
+    if (LogicTips* tips = logic ? logic->GetLogic<LogicTips>() : nullptr) tips->AddTips(content);
+}
+
 void LogicTips::AddTips(const std::string& content) {
     ResourceMgr* resources = ResourceMgr::GetInstance();
     zp::Node* node = resources ? resources->Instantiate(kTemplatePath, true) : nullptr;

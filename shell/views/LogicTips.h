@@ -23,6 +23,8 @@ public:
     // Shows `content`; a toast that has not yet moved a full height away from the start
     // pushes the new one 1.2 x its background height below itself.
     void AddTips(const std::string& content);
+    // AddTips on the game's toast service, when the logic manager runs (nothing otherwise).
+    static void Show(const std::string& content);
 
     void Awake() override;
     void OnDestroy() override;
