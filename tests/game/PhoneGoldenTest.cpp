@@ -26,6 +26,9 @@ protected:
         PanelMgr::GetInstance()->ShowPanel<PanelName::Panel_Phone>();
         RunSeconds(0.8f);
         ASSERT_NE(Phone(), nullptr);
+        // A player's panel, in a developer build too (its developer buttons hidden), so that
+        // the pictures are the same in every build.
+        for (const char* name : {"Btn_30", "Btn_QK"}) Part(name)->SetActive(false);
     }
     Panel_Phone* Phone() {
         auto& panels = PanelMgr::GetInstance()->panels;
