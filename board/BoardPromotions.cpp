@@ -13,7 +13,6 @@
 #include "device/NetworkHelper.h"
 #include "economy/RewardManager.h"
 #include "economy/WithdrawalData.h"
-#include "economy/redpacket/Panel_red_bag.h"
 #include "shell/controls/ButtonEx.h"
 #include "state/DataManager.h"
 #include "platform/core/Node.h"
@@ -28,6 +27,9 @@ namespace {
 
 // The counted merges at which the shopping dialog is offered.
 constexpr int kSkyCartMerges[] = {12, 37, 57};
+
+// The red packet dialog's page of the floating envelope.
+constexpr int kFloatingEnvelopePage = 3;
 
 // Tells the marquee's stream apart from the run's own for the same seed.
 constexpr std::uint64_t kDigitsStream = 0x6D61727175656521ull;
@@ -143,7 +145,7 @@ void BoardPromotions::CreatRed() {
             [floating](const std::string&) {
                 if (zp::Node* node = floating.Get()) node->GetRuntime().Destroy(node);
                 if (HttpDataManager::GetConfigInfo().cash_out) {
-                    OpenBoardPanel<PanelName::Panel_red_bag>({.page = Panel_red_bag::INDEX_FLY});
+                    OpenBoardPanel<PanelName::Panel_red_bag>({.page = kFloatingEnvelopePage});
                 }
             },
             StatisticConstant::rv_location_4);
