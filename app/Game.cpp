@@ -281,6 +281,8 @@ bool Game::OpenSession(const GameOptions& options, std::ostream& err) {
     native.values["is_channel"] = settings.Text(BuildConfig::Key::IsChannel);
     native.values["Code"] = settings.Text(BuildConfig::Key::VersionCode);
     native.values["imei"] = settings.Text(BuildConfig::Key::Imei);
+    native.shoppingAppInstalled = settings.Text(BuildConfig::Key::ShoppingAppInstalled) == "1";
+    native.shoppingUrl = settings.Text(BuildConfig::Key::ShoppingUrl);
     sdk::DesktopWeChat::Options weChat;
     weChat.apiUrl = settings.Text(BuildConfig::Key::WxApiUrl);
     weChat.appId = settings.Text(BuildConfig::Key::WxAppId);

@@ -71,6 +71,8 @@ constexpr DefaultValue kDefaults[] = {
     {Key::YhxyUrl, "https://zephyra.example/agreement.html"},
     {Key::KehuUrl, "https://zephyra.example/support.html"},
     {Key::KehuUrlVivo, "https://zephyra.example/support-vivo.html"},
+    {Key::ShoppingAppInstalled, "0"},
+    {Key::ShoppingUrl, "https://zephyra.example/shop.html"},
     // Placeholders of the SDK's shape; the desktop stand-in serves any id.
     {Key::AdAppId, "a5f3c2e1d0b9a8"},
     {Key::AdAppKey, "k5f3c2e1d0b9a8"},

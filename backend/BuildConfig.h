@@ -69,6 +69,10 @@ public:
         static constexpr const char* YhxyUrl = "yhxy_url";
         static constexpr const char* KehuUrl = "kehu_url";
         static constexpr const char* KehuUrlVivo = "kehu_url_vivo";
+        // The desktop's stand-in for the shopping app: "1" when it counts as installed, and
+        // the https page it opens.
+        static constexpr const char* ShoppingAppInstalled = "shopping_app_installed";
+        static constexpr const char* ShoppingUrl = "shopping_url";
         // The ad-mediation SDK: its app id and key, and one placement id per ad placement
         // (each a letter followed by 13 hexadecimal digits).
         static constexpr const char* AdAppId = "ad_app_id";

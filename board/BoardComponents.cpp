@@ -5,6 +5,7 @@
 #include "board/MoneyLight.h"
 #include "board/ObjectPool.h"
 #include "board/Scene_Main.h"
+#include "board/SkyCartTime.h"
 #include "platform/core/Template.h"
 #include "shell/views/SceneRegistry.h"
 
@@ -32,5 +33,6 @@ void RegisterBoardComponents() {
     });
     registry.Register<ObjectPool>("ObjectPool", [](ObjectPool&, const nlohmann::json&, zp::TemplateContext&) {});
     registry.Register<MoneyLight>("MoneyLight");
+    registry.Register<SkyCartTime>("SkyCartTime");
     SceneRegistry::Register<Scene_Main>("Scene_Main");
 }

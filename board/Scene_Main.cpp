@@ -8,6 +8,7 @@
 #include "board/BoardHud.h"
 #include "board/BoardMoney.h"
 #include "board/BoardOffers.h"
+#include "board/BoardPromotions.h"
 #include "board/BoardTools.h"
 #include "board/Config.h"
 #include "economy/WithdrawalData.h"
@@ -90,12 +91,14 @@ void Scene_Main::MakeRooms() {
     m_offers = node->AddComponent<BoardOffers>();
     m_tools = node->AddComponent<BoardTools>();
     m_money = node->AddComponent<BoardMoney>();
+    m_promotions = node->AddComponent<BoardPromotions>();
     m_dropLoop->Bind(*this);
     m_failure->Bind(*this);
     m_hud->Bind(*this);
     m_offers->Bind(*this);
     m_tools->Bind(*this);
     m_money->Bind(*this);
+    m_promotions->Bind(*this);
 }
 
 void Scene_Main::InitData() {
@@ -129,6 +132,7 @@ void Scene_Main::InitData() {
     UpdateProgress();
     m_hud->ShowBalance();
     m_tools->SetUpRemovalTool();
+    m_promotions->StartPromotions();
     // The developer buttons are in every skin, hidden; only a developer build shows them.
     if constexpr (BuildConfig::DeveloperBuild()) {
         for (const char* name : {"Btn_Gm", "InputField_", "Btn_Gm2"}) {
@@ -170,6 +174,7 @@ void Scene_Main::FindObj() {
     m_WithDraw_Left = Seek<zp::Node>(root, "m_WithDraw_Left");
     m_Money3 = Seek<zp::Node>(root, "Btn_03");
     m_Retry = Seek<zp::Node>(root, "Btn_Retry");
+    m_FlyCart = Seek<zp::Node>(root, "Btn_FlyCart");
     m_zaizhuan = Seek<zp::Text>(root, "zaizhuan");
     m_look_tip = Seek<zp::Text>(root, "Text_Look_Tip");
     Retry_Num = Seek<zp::Text>(root, "Retry_Num");
@@ -200,6 +205,8 @@ void Scene_Main::AddEvent() {
     attach(config->RefreshMoney, [self](double amount) { if (self) self->RefreshMoney(amount); });
     attach(config->updateRvNum, [self] { if (self) self->updateRvNum(); });
     attach(config->ShowHandeImg, [self](int num) { if (self) self->ShowNewpeopleHande(num); });
+    attach(config->CreatRed, [self] { if (self) self->CreatRed(); });
+    attach(config->QQMergaSkyCart, [self](int num) { if (self) self->ShowAliRead(num); });
 }
 
 void Scene_Main::app_channelConfig() {
@@ -339,4 +346,34 @@ void Scene_Main::CloseFinger() {
 
 void Scene_Main::ShowNewpeopleHande(int num) {
     if (m_tools) m_tools->ShowNewpeopleHande(num);
+}
+
+// --- promotions ---
+
+void Scene_Main::Tips() {
+    if (m_promotions) m_promotions->Tips();
+}
+
+void Scene_Main::DisTips() {
+    if (m_promotions) m_promotions->DisTips();
+}
+
+std::string Scene_Main::GenerateText() {
+    return m_promotions ? m_promotions->GenerateText() : std::string();
+}
+
+void Scene_Main::WithDraw() {
+    if (m_promotions) m_promotions->WithDraw();
+}
+
+void Scene_Main::CreatRed() {
+    if (m_promotions) m_promotions->CreatRed();
+}
+
+void Scene_Main::OpenSkyCart() {
+    if (m_promotions) m_promotions->OpenSkyCart();
+}
+
+void Scene_Main::ShowAliRead(int num) {
+    if (m_promotions) m_promotions->ShowAliRead(num);
 }

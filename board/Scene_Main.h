@@ -2,7 +2,8 @@
 // board up in its fixed order, and hands each concern to a room on its node: the drop loop
 // (BoardDropLoop), the failure sequence and restart (BoardFailure), the HUD and the network
 // check (BoardHud), the red packet offers and feature switches (BoardOffers), the tools and
-// hints (BoardTools); its click dispatch is the table of BoardButtons. The operations below
+// hints (BoardTools), the marquee, the ornament, the floating envelope and the shopping
+// promotions (BoardPromotions); its click dispatch is the table of BoardButtons. The operations below
 // keep their names for the board's callers and forward to those rooms.
 #pragma once
 
@@ -28,6 +29,7 @@ class BoardHud;
 class BoardOffers;
 class BoardTools;
 class BoardMoney;
+class BoardPromotions;
 
 class Scene_Main : public SceneBase {
 public:
@@ -73,6 +75,11 @@ public:
     zp::Ref<zp::Text> broadcast_Text, m_FlyEND, m_zaizhuan, m_look_tip, Retry_Num;
     zp::Ref<zp::Image> m_JinDu;
     bool isShowHande03 = false;
+
+    // --- promotions ---
+    zp::Ref<zp::Node> m_FlyCart;  // the shopping icon "Btn_FlyCart"
+    std::string tips;  // the marquee's text
+    std::string ID;    // the made-up winner id of the marquee's text; empty while it is hidden
 
     // --- view hooks ---
     void OnInitSkinFront() override;
@@ -131,6 +138,17 @@ public:
     void CloseFinger();
     void ShowNewpeopleHande(int num);
 
+    // --- promotions (BoardPromotions) ---
+    void Tips();
+    void DisTips();
+    std::string GenerateText();
+    void WithDraw();
+    // The board's handler of the hub's CreatRed event: the floating red envelope.
+    void CreatRed();
+    void OpenSkyCart();
+    // The board's handler of the hub's QQMergaSkyCart event (the counted merges).
+    void ShowAliRead(int num);
+
     // The waiting ball under the drag bar, or null.
     ClassSphere* WaitingBall() const;
 
@@ -145,4 +163,5 @@ private:
     zp::Ref<BoardOffers> m_offers;
     zp::Ref<BoardTools> m_tools;
     zp::Ref<BoardMoney> m_money;
+    zp::Ref<BoardPromotions> m_promotions;
 };

@@ -13,6 +13,11 @@ namespace {
 
 constexpr const char* kActivity = "activity";
 
+// An address OpenUrl opens as https (it lower-cases the scheme and trims blanks).
+bool IsHttpsAddress(std::string_view url) {
+    return OperatingSystem::NormalizeUrl(url).rfind("https://", 0) == 0;
+}
+
 CurrentInstance<NativeBridge>& Instance() {
     static CurrentInstance<NativeBridge> instance([] { return std::make_shared<DesktopNativeBridge>(); });
     return instance;
@@ -200,7 +205,11 @@ NativeResult DesktopNativeBridge::Answer(const std::string& target, const std::s
     }
     if (method == "isTaoBao" || method == "isAliRead") return NativeResult::Ok(m_options.shoppingAppInstalled);
     if (method == "OpenAli") {
-        if (!m_options.shoppingUrl.empty()) OperatingSystem::OpenUrl(m_options.shoppingUrl);
+        if (m_options.shoppingUrl.empty()) return NativeResult::Ok();
+        // The shop is a web page; a settings file cannot turn this call into opening a
+        // plain-http page, a mail or anything else the desktop would launch.
+        if (!IsHttpsAddress(m_options.shoppingUrl)) return NativeResult::Failed("the shopping address is not an https address");
+        if (!OperatingSystem::OpenUrl(m_options.shoppingUrl)) return NativeResult::Failed("the shopping address cannot be opened");
         return NativeResult::Ok();
     }
     if (method == "loginWx") {

@@ -78,7 +78,8 @@ public:
         std::map<std::string, std::string> values;
         // Whether "isTaoBao" and "isAliRead" report the shopping app as present.
         bool shoppingAppInstalled = false;
-        // The page "OpenAli" opens in the browser; empty: the call is only recorded.
+        // The page "OpenAli" opens in the browser, an https address only (anything else
+        // fails the call and opens nothing); empty: the call is only recorded.
         std::string shoppingUrl;
         // WeChat authorisation on the desktop: gives the code for "getToken", or nothing when
         // the player cancels. Runs on the bridge's thread. Not set: WeChat is not installed

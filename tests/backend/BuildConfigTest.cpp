@@ -47,7 +47,7 @@ const char* const kAllKeys[] = {
     Key::ToolsDebugUrl,   Key::OppoUrl,         Key::IpEchoUrl,        Key::WxApiUrl,         Key::ConfigKey,         Key::CaBundle,
     Key::HttpConnectTimeoutMs, Key::HttpTotalTimeoutMs, Key::OppoKey, Key::OppoSalt,    Key::TencentAdsUrl,
     Key::TencentAccountId, Key::TencentActionSetId, Key::TencentAccessToken, Key::YsxyUrl, Key::YhxyUrl,
-    Key::KehuUrl,         Key::KehuUrlVivo,     Key::AdAppId,          Key::AdAppKey,         Key::AdIdInterstitial,
+    Key::KehuUrl,         Key::KehuUrlVivo,     Key::ShoppingAppInstalled, Key::ShoppingUrl, Key::AdAppId,          Key::AdAppKey,         Key::AdIdInterstitial,
     Key::AdIdInterstitialImage, Key::AdIdReward, Key::AdIdBanner,      Key::AdIdNative,
 };
 

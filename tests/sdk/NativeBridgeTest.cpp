@@ -143,6 +143,19 @@ TEST_F(NativeBridgeTest, ShoppingAppAnswersAndOpening) {
     EXPECT_FALSE(opened[0].launched);  // launching is off in tests
 }
 
+TEST_F(NativeBridgeTest, TheShoppingPageOpensOnlyAsAnHttpsAddress) {
+    for (const char* address : {"http://shop.example/item", "file:///etc/passwd", "mailto:shop@example.test",
+                                "javascript:alert(1)", "https://"}) {
+        SCOPED_TRACE(address);
+        DesktopNativeBridge::Options options;
+        options.shoppingAppInstalled = true;
+        options.shoppingUrl = address;
+        DesktopNativeBridge bridge(options);
+        EXPECT_FALSE(bridge.CallActivity("OpenAli", {}).ok) << "a page it will not open is a failed call";
+        EXPECT_TRUE(zp::OperatingSystem::Calls().empty()) << "nothing reaches the desktop";
+    }
+}
+
 TEST_F(NativeBridgeTest, WeChatLoginFailsWithoutWeChatAndOtherwiseAnswersOnTheBridgeThread) {
     DesktopNativeBridge without;
     EXPECT_FALSE(without.CallActivity("loginWx", {}).ok);
