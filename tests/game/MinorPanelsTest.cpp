@@ -82,8 +82,12 @@ TEST_F(MinorPanelsTest, TheNotificationPromptsMaskIsOpaqueAndATapOnItDoesNothing
     ASSERT_NE(mask->GetComponent<zp::Image>(), nullptr);
     EXPECT_FLOAT_EQ(mask->GetComponent<zp::Image>()->color.a, 1.0f) << "the board cannot be seen behind it";
 
-    // Well above the card, on the mask alone.
-    const zp::Vec2 outside = ScreenOf(zp::Vec3{0, Part(notice, "Card")->WorldPosition().y + 700, 0});
+    // Below the card, on the mask alone: as far under "Btn_Go" as the button is under the
+    // card's centre, twice over.
+    const float go = Part(notice, "Btn_Go")->WorldPosition().y;
+    const float below = go - 2 * (Part(notice, "Card")->WorldPosition().y - go);
+    const zp::Vec2 outside = ScreenOf(zp::Vec3{0, below, 0});
+    ASSERT_GT(outside.y, 0) << "on the screen";
     const int declines = Events("notification_close_click");
     feed.queued.push_back({zp::PointerEvent::Type::Down, outside});
     Run(1);
