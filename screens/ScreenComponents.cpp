@@ -2,14 +2,21 @@
 
 #include "screens/Download.h"
 #include "screens/Main.h"
+#include "screens/NoticeHttp.h"
+#include "screens/Panel_FirstTree.h"
 #include "screens/Panel_GameSite.h"
+#include "screens/Panel_Gold.h"
 #include "screens/Panel_LevelUp.h"
+#include "screens/Panel_Notice.h"
 #include "screens/Panel_PassCheckpoint.h"
 #include "screens/Panel_Restart.h"
+#include "screens/Panel_SignIn.h"
+#include "screens/Panel_SkyCart.h"
 #include "screens/Panel_Version.h"
 #include "screens/PrivacyAgreement.h"
 #include "screens/RemoveData.h"
 #include "screens/Scene_Load.h"
+#include "screens/SignInData.h"
 
 #include "shell/panels/PanelRegistry.h"
 #include "shell/views/SceneRegistry.h"
@@ -38,6 +45,11 @@ void RegisterScreenComponents() {
     PanelRegistry::Register<Panel_PassCheckpoint>("Panel_PassCheckpoint");
     PanelRegistry::Register<Panel_Restart>("Panel_Restart");
     PanelRegistry::Register<Panel_Version>("Panel_Version");
+    PanelRegistry::Register<Panel_Notice>("Panel_Notice");
+    PanelRegistry::Register<Panel_SkyCart>("Panel_SkyCart");
+    PanelRegistry::Register<Panel_SignIn>("Panel_SignIn");
+    PanelRegistry::Register<Panel_FirstTree>("Panel_FirstTree");
+    PanelRegistry::Register<Panel_Gold>("Panel_Gold");
     SceneRegistry::Register<Scene_Load>("Scene_Load");
 
     auto& registry = zp::ComponentRegistry::Global();
@@ -51,4 +63,6 @@ void RegisterScreenComponents() {
     registry.Register<Main>("Main");
     registry.Register<Download>("Download");
     registry.Register<RemoveData>("RemoveData");
+    registry.Register<SignInData>("SignInData");
+    RegisterNoticeHttpComponent();
 }

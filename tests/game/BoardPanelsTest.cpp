@@ -88,8 +88,7 @@ TEST_F(BoardPanelsTest, ButtonsWhoseScreenIsNotInTheBuildAreHeardAndOpenNothing)
     // report counts it and a test can see it), says in the log that it has no such panel, and
     // nothing opens.
     const std::vector<std::pair<const char*, PanelName>> buttons = {
-        {"Btn_Newbie", PanelName::Panel_NewbieWithdraw}, {"Btn_Sign", PanelName::Panel_SignIn},
-        {"Btn_FlyCart", PanelName::Panel_SkyCart},
+        {"Btn_Newbie", PanelName::Panel_NewbieWithdraw},
     };
     for (const auto& [button, panel] : buttons) {
         SCOPED_TRACE(button);

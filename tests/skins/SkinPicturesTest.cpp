@@ -329,6 +329,10 @@ TEST_P(DialogShot, DrawsEachDialogAboveItsNativeAd) {
           }},
           {"picker", [](zp::Node* skin) { skin->Find("AddressPicker")->SetActive(true); }}}},
         {"Panel_Egg", 0, {}, Ad::Banner, {{"result", ShowEggResult}, {"finished", ShowEggFinished}}},
+        {"Panel_Notice", 1.0f, {}, Ad::None},
+        {"Panel_SkyCart", 0.9f, {""}, Ad::None},
+        {"Panel_FirstTree", 0, {}},
+        {"Panel_Gold", 0.9f, {}, Ad::None},
     };
     for (const Dialog& dialog : dialogs) {
         const std::string name = dialog.name;

@@ -1829,6 +1829,83 @@ void DrawRainTitle(Image& img, Fonts& fonts) {
     }
 }
 
+// --- the minor panels ---------------------------------------------------------------------
+
+// A gold bell ringing, a red clapper, sound arcs on both sides (the notification prompt).
+void DrawMinorBell(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float u = b.w / 256;
+    const Sdf dome = sdf::Union(sdf::Ellipse(c + V{0, -18 * u}, 62 * u, 70 * u),
+                                sdf::RoundBox(c + V{0, 30 * u}, {80 * u, 26 * u}, 22 * u));
+    const Sdf bell = sdf::Union(dome, sdf::Circle(c + V{0, -92 * u}, 14 * u));
+    Glow(img, bell, Hex(0xFFE9A0, 0.6f), 18 * u);
+    Shadow(img, bell, Rgba{0, 0, 0, 0.25f}, 4 * u, {0, 5 * u});
+    img.Fill(sdf::Circle(c + V{0, 66 * u}, 20 * u),
+             paint::Linear(c + V{0, 46 * u}, c + V{0, 86 * u}, {{0, Hex(0xFF6B4A)}, {1, Hex(0xC9302C)}}));
+    img.Fill(bell, paint::Linear(c + V{0, -106 * u}, c + V{0, 56 * u},
+                                 {{0, Hex(0xFFE27A)}, {0.6f, Hex(0xFFB81F)}, {1, Hex(0xE08A0C)}}));
+    img.Fill(sdf::RoundBox(c + V{0, 46 * u}, {84 * u, 9 * u}, 8 * u), Hex(0xD9780A));
+    Gloss(img, dome, c.y - 88 * u, c.y + 10 * u, 0.45f);
+    for (const float side : {-1.0f, 1.0f}) {
+        const float a0 = side < 0 ? 2.5f : -0.64f;
+        for (const float r : {104.0f, 122.0f}) {
+            img.Fill(sdf::Arc(c + V{0, -10 * u}, r * u, 5 * u, a0, a0 + 0.9f), Hex(0xFFF3C4, r < 110 ? 0.95f : 0.7f));
+        }
+    }
+    img.Fill(sdf::Circle(c + V{58 * u, -70 * u}, 22 * u), Hex(0xF0483E));
+    img.Fill(sdf::Outline(sdf::Circle(c + V{58 * u, -70 * u}, 22 * u), 3 * u), Rgba{1, 1, 1, 1});
+}
+
+// An orange shopping bag with a smile, gifts peeping out (the shopping dialog).
+void DrawMinorShopBag(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float u = b.w / 256;
+    const Sdf bag = sdf::Polygon({c + V{-84 * u, -34 * u}, c + V{84 * u, -34 * u}, c + V{98 * u, 104 * u}, c + V{-98 * u, 104 * u}});
+    const Sdf body = sdf::Grow(bag, 8 * u);
+    Glow(img, body, Hex(0xFFF1B8, 0.55f), 16 * u);
+    // Gifts behind the bag's mouth, and its handle.
+    img.Fill(sdf::RoundBox(c + V{-34 * u, -52 * u}, {28 * u, 26 * u}, 5 * u), Hex(0x4CC2FF));
+    img.Fill(sdf::RoundBox(c + V{-34 * u, -52 * u}, {5 * u, 26 * u}, 1), Hex(0xFFFFFF, 0.9f));
+    img.Fill(sdf::RoundBox(c + V{30 * u, -60 * u}, {24 * u, 32 * u}, 5 * u), Hex(0xFF5F8F));
+    img.Fill(sdf::RoundBox(c + V{30 * u, -60 * u}, {24 * u, 5 * u}, 1), Hex(0xFFE27A));
+    img.Fill(sdf::Arc(c + V{0, -40 * u}, 48 * u, 7 * u, 3.4f, 6.0f), Hex(0xE0561A));
+    Shadow(img, body, Rgba{0, 0, 0, 0.25f}, 4 * u, {0, 5 * u});
+    img.Fill(body, paint::Linear(c + V{0, -40 * u}, c + V{0, 110 * u}, {{0, Hex(0xFFA63D)}, {1, Hex(0xFF6A1A)}}));
+    img.Fill(sdf::RoundBox(c + V{0, -30 * u}, {92 * u, 8 * u}, 4 * u), Hex(0xFFC46B));
+    Gloss(img, body, c.y - 40 * u, c.y + 40 * u, 0.3f);
+    // The face.
+    for (const float x : {-32.0f, 32.0f}) img.Fill(sdf::Circle(c + V{x * u, 22 * u}, 9 * u), Hex(0x5A2A10));
+    img.Fill(sdf::Arc(c + V{0, 34 * u}, 30 * u, 5 * u, 0.5f, 2.64f), Hex(0x5A2A10));
+    for (const float x : {-52.0f, 52.0f}) img.Fill(sdf::Ellipse(c + V{x * u, 46 * u}, 12 * u, 7 * u), Hex(0xFF4F6E, 0.55f));
+    img.Fill(sdf::Star(c + V{78 * u, -84 * u}, 22 * u, 6 * u, 4, 0), Hex(0xFFF6CF));
+    img.Fill(sdf::Star(c + V{-86 * u, -92 * u}, 14 * u, 4 * u, 4, 0), Hex(0xFFF6CF, 0.9f));
+}
+
+// A little money tree: a round green crown hung with gold coins, in a red pot.
+void DrawMinorTree(Image& img) {
+    const Box b = Whole(img);
+    const V c = b.Centre();
+    const float u = b.w / 256;
+    Glow(img, sdf::Circle(c + V{0, -24 * u}, 86 * u), Hex(0xFFE9A0, 0.55f), 22 * u);
+    img.Fill(sdf::RoundBox(c + V{0, 50 * u}, {12 * u, 40 * u}, 6 * u), Hex(0x9A5B2E));
+    const Sdf crown = sdf::Union(sdf::Union(sdf::Circle(c + V{0, -44 * u}, 58 * u), sdf::Circle(c + V{-50 * u, -6 * u}, 44 * u)),
+                                 sdf::Circle(c + V{50 * u, -6 * u}, 44 * u));
+    Shadow(img, crown, Rgba{0, 0, 0, 0.2f}, 4 * u, {0, 4 * u});
+    img.Fill(crown, paint::Linear(c + V{0, -102 * u}, c + V{0, 38 * u}, {{0, Hex(0x8EE05A)}, {1, Hex(0x3FA33A)}}));
+    Gloss(img, crown, c.y - 102 * u, c.y - 30 * u, 0.35f);
+    for (const V at : {V{-30, -60}, V{26, -74}, V{-56, -8}, V{8, -22}, V{52, -14}}) {
+        const V p = c + V{at.x * u, at.y * u};
+        img.Fill(sdf::Circle(p, 15 * u), paint::Linear(p + V{0, -15 * u}, p + V{0, 15 * u}, {{0, Hex(0xFFE27A)}, {1, Hex(0xF2A516)}}));
+        img.Fill(sdf::Outline(sdf::Circle(p, 10 * u), 2 * u), Hex(0xD9860A));
+    }
+    const Sdf pot = sdf::Polygon({c + V{-58 * u, 72 * u}, c + V{58 * u, 72 * u}, c + V{44 * u, 122 * u}, c + V{-44 * u, 122 * u}});
+    Shadow(img, pot, Rgba{0, 0, 0, 0.25f}, 3 * u, {0, 3 * u});
+    img.Fill(pot, paint::Linear(c + V{0, 72 * u}, c + V{0, 122 * u}, {{0, Hex(0xF0483E)}, {1, Hex(0xB8232B)}}));
+    img.Fill(sdf::RoundBox(c + V{0, 74 * u}, {64 * u, 9 * u}, 5 * u), Hex(0xFFD23F));
+}
+
 } // namespace
 
 std::vector<Picture> PictureTable() {
@@ -2103,6 +2180,14 @@ std::vector<Picture> PictureTable() {
     table.push_back({"Sprites/Rain/countdown", 420, 420, {}, "countdown disc: red face, gold ring, rays (the number is text)",
                      plain(DrawRainCountdown)});
     table.push_back({"Sprites/Rain/title", 760, 220, {}, "红包雨 in gold gradient letters with sparkles", DrawRainTitle});
+
+    // The minor panels.
+    table.push_back({"Sprites/Minor/bell", 256, 256, {}, "gold bell ringing, red clapper, a red dot (notifications)",
+                     plain(DrawMinorBell)});
+    table.push_back({"Sprites/Minor/shop_bag", 256, 256, {}, "smiling orange shopping bag with gifts peeping out",
+                     plain(DrawMinorShopBag)});
+    table.push_back({"Sprites/Minor/tree", 256, 256, {}, "money tree: green crown hung with gold coins, red pot",
+                     plain(DrawMinorTree)});
     return table;
 }
 
