@@ -4,6 +4,8 @@
 // callbacks reaching NoticeHttp the way the desktop bridge delivers them.
 #include "tests/game/GameFixture.h"
 
+#include "economy/redpacket/RedPacketRules.h"
+
 #include "ads_analytics/AdManager.h"
 #include "ads_analytics/AdUnitId.h"
 #include "app/NativeMessages.h"
@@ -235,9 +237,10 @@ TEST_F(MinorPanelsTest, TheNativeLayerShowsTheNotificationPromptNowOrLeavesItPen
     NoticeHttp* notice = NoticeHttp::Instance();
     ASSERT_NE(notice, nullptr) << "the start scene's NoticeHttp node";
     ASSERT_TRUE(notice->ShowNotice) << "the prompt waits for the red packet dialog";
-    EXPECT_TRUE(notice->RunShowNotice());
+    // A red packet paid by its dialog runs it.
+    redpacket::Credited().Invoke(0.35f);
     RunSeconds(0.7f);
-    EXPECT_NE(Shown(PanelName::Panel_Notice), nullptr) << "running it shows the prompt";
+    EXPECT_NE(Shown(PanelName::Panel_Notice), nullptr) << "a paid red packet shows the prompt";
     EXPECT_FALSE(notice->RunShowNotice()) << "once";
 }
 
