@@ -7,8 +7,6 @@
 #include "device/debugBats.h"
 #include "economy/MoneyManager.h"
 #include "economy/WithdrawalData.h"
-#include "economy/redpacket/RedPacketRules.h"
-#include "screens/NoticeHttp.h"
 #include "state/DataManager.h"
 
 #include <string>
@@ -27,7 +25,6 @@ struct LinkIds {
     int attributionMilestone = 0;
     int analyticsMilestone = 0;
     int withdrawalPaid = 0;
-    int redPacketPaid = 0;
 };
 
 LinkIds& Ids() {
@@ -62,10 +59,6 @@ void LinkGameParts() {
            [](std::string_view name) { AfStatisticUtil::senEvent(name); });
     Relink(state.analyticsMilestone, ids.analyticsMilestone,
            [](std::string_view name) { StatisticUtil::sendEvent(name); });
-    // A notification prompt the native layer left pending comes once a red packet has paid.
-    Relink(redpacket::Credited(), ids.redPacketPaid, [](float) {
-        if (NoticeHttp* notice = NoticeHttp::Instance()) notice->RunShowNotice();
-    });
     // The floating red envelope, which no flow of the game calls up, can be tried from the
     // console.
     debugBats::AddCommand("悬浮红包", [] {

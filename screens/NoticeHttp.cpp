@@ -3,6 +3,7 @@
 #include "ads_analytics/StatisticUtil.h"
 #include "device/AndroidSend.h"
 #include "device/LogUtil.h"
+#include "economy/redpacket/RedPacketRules.h"
 #include "shell/panels/PanelMgr.h"
 
 #include "platform/core/Node.h"
@@ -20,6 +21,18 @@ void NoticeHttp::Awake() {
     RegisterMessage("setNoticeHttp", [this](const std::string&) { setNoticeHttp(); });
     RegisterMessage("BackCloseSkyCart", [this](const std::string&) { BackCloseSkyCart(); });
     RegisterMessage("CloseSkyCart", [this](const std::string&) { CloseSkyCart(); });
+    if (m_creditedId == 0) {
+        const zp::Ref<NoticeHttp> self(this);
+        m_creditedId = redpacket::Credited().Add([self](float) {
+            if (self) self->RunShowNotice();
+        });
+    }
+}
+
+void NoticeHttp::OnDestroy() {
+    redpacket::Credited().Remove(m_creditedId);
+    m_creditedId = 0;
+    SingletonGetMono<NoticeHttp>::OnDestroy();
 }
 
 void NoticeHttp::getNoticeHttp() {

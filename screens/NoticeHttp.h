@@ -3,7 +3,7 @@
 // - "getNoticeHttp": shows the notification prompt (Panel_Notice);
 // - "setNoticeHttp": the player has notifications off: sets the user property
 //   "notification" = "close" (set once) and makes the prompt the pending ShowNotice action,
-//   which the red packet dialog runs with RunShowNotice;
+//   run once a red packet dialog has paid (RunShowNotice);
 // - "BackCloseSkyCart": the player is back from the shopping app: reports
 //   "taobao__icon_home_complate" and hides the board's shopping icon "Btn_FlyCart";
 // - "CloseSkyCart": asks the native layer for its interactive task.
@@ -19,8 +19,10 @@ public:
     // The pending notification prompt; empty while there is none.
     std::function<void()> ShowNotice;
 
-    // Registers the instance and the four entry points by name.
+    // Registers the instance and the four entry points by name, and runs the pending prompt
+    // once a red packet dialog has paid (until the component goes).
     void Awake() override;
+    void OnDestroy() override;
 
     void getNoticeHttp();
     void setNoticeHttp();
@@ -30,6 +32,9 @@ public:
     // Runs the pending ShowNotice action once and forgets it, so one "setNoticeHttp" prompts
     // the player once; false when none was pending.
     bool RunShowNotice();
+
+private:
+    int m_creditedId = 0;
 };
 
 void RegisterNoticeHttpComponent();
