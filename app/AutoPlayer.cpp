@@ -80,6 +80,14 @@ const std::vector<PanelPlan>& AutoPlayer::PanelPlans() {
           {.button = "Btn_open_close", .after = 0.5f},
           {.button = "Btn_lock_open", .chance = 85, .after = 1.0f},
           {.button = "Btn_lock_close"}}},
+        // The settings: now and then the update check (which closes them), else a look and
+        // close, once they have slid in. The update dialog: later, or the download once.
+        {PanelName::Panel_GameSite, {{.button = "Btn_Update", .chance = 30, .after = 1.0f}, {.button = "Btn_Close", .after = 1.2f}}},
+        {PanelName::Panel_Version, {{.button = "Btn_Last", .after = 1.0f}, {.button = "Btn_Now", .after = 1.0f, .once = true}}},
+        // The shopping dialog: sometimes its shop, else its close once that shows; the
+        // notification prompt: allowed or closed.
+        {PanelName::Panel_SkyCart, {{.button = "Btn_Open", .chance = 30, .after = 1.0f, .once = true}, {.button = "Btn_Close"}}},
+        {PanelName::Panel_Notice, {{.button = "Btn_Go", .chance = 50, .after = 0.8f}, {.button = "Btn_Close", .after = 0.8f}}},
         {PanelName::Panel_Withdraw,
          {{"Btn_WeChat", 100, 1.0f, true}, {"Btn_Withdraw", 100, 2.5f, true}, {"Btn_Back", 100, 5.0f}}},
     };
@@ -104,6 +112,10 @@ const std::vector<BoardTap>& AutoPlayer::BoardButtonPlans() {
         {"Btn_Rain", 3, 150},
         {"Btn_Egg", 3, 120},
         {"Btn_Phone", 3, 100},
+        // The settings, the sign-in and the shopping icon (when it shows), now and then.
+        {"Btn_Setting", 2, 180},
+        {"Btn_Sign", 1, 200},
+        {"Btn_FlyCart", 2, 150},
     };
     return taps;
 }

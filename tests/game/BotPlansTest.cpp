@@ -88,14 +88,21 @@ TEST_F(BotPlansTest, TheRewardGamesAreOpenedNowAndThenNotOverAndOver) {
     StartBot();
     RunSeconds(600);
     PanelMgr::GetInstance()->Requested.Remove(id);
+    const std::map<std::string_view, std::pair<PanelName, bool>> opens = {
+        // button -> its panel, and whether ten minutes surely see it twice
+        {"Btn_Rain", {PanelName::Panel_Red, true}},      {"Btn_Egg", {PanelName::Panel_Egg, true}},
+        {"Btn_Phone", {PanelName::Panel_Phone, true}},   {"Btn_Setting", {PanelName::Panel_GameSite, false}},
+        {"Btn_Sign", {PanelName::Panel_SignIn, false}},  {"Btn_FlyCart", {PanelName::Panel_SkyCart, false}},
+    };
     for (const zephyra::BoardTap& tap : zephyra::AutoPlayer::BoardButtonPlans()) {
         if (tap.gap <= 0) continue;
-        const PanelName panel = tap.button == "Btn_Rain" ? PanelName::Panel_Red
-                                : tap.button == "Btn_Egg" ? PanelName::Panel_Egg
-                                                          : PanelName::Panel_Phone;
+        ASSERT_TRUE(opens.contains(tap.button)) << tap.button << ": which panel does it open?";
+        const auto [panel, twice] = opens.at(tap.button);
         SCOPED_TRACE(std::string(tap.button));
         const std::vector<float>& times = asked[panel];
-        EXPECT_GE(times.size(), 2u) << "opened more than once in ten minutes";
+        if (twice) {
+            EXPECT_GE(times.size(), 2u) << "opened more than once in ten minutes";
+        }
         for (std::size_t i = 1; i < times.size(); ++i) {
             EXPECT_GE(times[i] - times[i - 1], tap.gap) << "opened again after " << times[i] - times[i - 1] << " s";
         }
