@@ -95,6 +95,16 @@ protected:
             if (zp::Node* node = FindNode(name)) node->SetActive(false);
         }
     }
+    // The board the dialogs' pictures are taken over: reached as a player gets there, with
+    // three balls at rest on the floor.
+    void StartBoardForPictures() {
+        StartAfterTheBackend();
+        if (::testing::Test::HasFatalFailure()) return;
+        PlaceOnFloor(32, -200);
+        PlaceOnFloor(64, 60);
+        PlaceOnFloor(8, 300);
+        RunSeconds(1);
+    }
     // Quits like the app does and ends the run (the folder stays for a second start).
     void StopGame(bool save = true) {
         if (!game) return;

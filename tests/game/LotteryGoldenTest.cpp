@@ -15,12 +15,8 @@ namespace {
 class LotteryGoldenTest : public GameTest {
 protected:
     void SetUp() override {
-        StartAfterTheBackend();
+        StartBoardForPictures();
         if (HasFatalFailure()) return;
-        PlaceOnFloor(32, -200);
-        PlaceOnFloor(64, 60);
-        PlaceOnFloor(8, 300);
-        RunSeconds(1);
     }
     PanelBase* Shown() {
         auto& panels = PanelMgr::GetInstance()->panels;

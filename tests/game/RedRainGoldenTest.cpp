@@ -18,12 +18,8 @@ namespace {
 class RedRainGoldenTest : public GameTest {
 protected:
     void SetUp() override {
-        StartAfterTheBackend();
+        StartBoardForPictures();
         if (HasFatalFailure()) return;
-        PlaceOnFloor(32, -200);
-        PlaceOnFloor(64, 60);
-        PlaceOnFloor(8, 300);
-        RunSeconds(1);
         DataManager::setCurrentMoney(12.5f);
     }
     Panel_Red* Dialog() {

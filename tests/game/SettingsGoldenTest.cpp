@@ -12,12 +12,8 @@ namespace {
 class SettingsGoldenTest : public GameTest {
 protected:
     void SetUp() override {
-        StartAfterTheBackend();
+        StartBoardForPictures();
         if (HasFatalFailure()) return;
-        PlaceOnFloor(32, -200);
-        PlaceOnFloor(64, 60);
-        PlaceOnFloor(8, 300);
-        RunSeconds(1);
     }
     ::testing::AssertionResult Matches(const char* golden) {
         return zp::test::MatchesGolden(game->Renderer().CaptureFrame(), golden, {24, 0.004});
