@@ -100,15 +100,7 @@ TEST(EggSkin, EveryPartTheCodeLooksUpIsThereOnceInTheStateAGameStartsIn) {
     ASSERT_NE(tipLabel, nullptr) << "the tip box's first child is its label";
     EXPECT_TRUE(tipLabel->richText);
 
-    // Every node named as a button is one, and takes taps on a picture of its own.
-    Walk(skin, [](zp::Node* n) {
-        if (!n->Name().starts_with("Btn")) return;
-        SCOPED_TRACE(n->Path());
-        EXPECT_NE(n->GetComponent<zp::Button>(), nullptr);
-        auto* img = n->GetComponent<zp::Image>();
-        ASSERT_NE(img, nullptr);
-        EXPECT_TRUE(img->raycastTarget);
-    });
+    ExpectEveryButtonTakesTaps(skin);
 }
 
 TEST(EggSkin, TheLongestAmountsFitTheirPlaces) {

@@ -56,14 +56,7 @@ TEST(LotterySkin, EveryNodeTheCodeLooksUpIsThereOnceWhereItBelongs) {
     auto* backdrop = skin->Find("ImageBc")->GetComponent<zp::Image>();
     ASSERT_NE(backdrop, nullptr) << "the code takes the backdrop as an image";
     EXPECT_FALSE(backdrop->raycastTarget) << "taps pass through to the ad";
-    Walk(skin, [](zp::Node* n) {
-        if (!n->Name().starts_with("Btn")) return;
-        SCOPED_TRACE(n->Path());
-        EXPECT_NE(n->GetComponent<zp::Button>(), nullptr);
-        auto* img = n->GetComponent<zp::Image>();
-        ASSERT_NE(img, nullptr);
-        EXPECT_TRUE(img->raycastTarget);
-    });
+    ExpectEveryButtonTakesTaps(skin);
 }
 
 TEST(LotterySkin, TheLongestTextsTheCodeWritesFitTheirPlaces) {

@@ -100,15 +100,7 @@ TEST(PhoneSkin, EveryNodeTheCodeLooksUpIsThereOnceWithItsWidget) {
     EXPECT_EQ(scroll->content.Get(), content);
     EXPECT_NE(skin->Find("AddressItem")->FindChild("Text"), nullptr);
     EXPECT_EQ(skin->Find("InputField (1)")->GetComponent<zp::InputField>()->contentType, zp::InputField::ContentType::Pin);
-    // Every node named as a button is one, and takes taps on a picture of its own.
-    Walk(skin, [](zp::Node* n) {
-        if (!n->Name().starts_with("Btn")) return;
-        SCOPED_TRACE(n->Path());
-        EXPECT_NE(n->GetComponent<zp::Button>(), nullptr);
-        auto* img = n->GetComponent<zp::Image>();
-        ASSERT_NE(img, nullptr);
-        EXPECT_TRUE(img->raycastTarget);
-    });
+    ExpectEveryButtonTakesTaps(skin);
 }
 
 TEST(PhoneSkin, TheWheelIsEightSlotsOfOneGroupEachWithItsCaptionAndItsLight) {

@@ -116,15 +116,7 @@ TEST(RedPacketSkins, EveryNodeTheCodeLooksUpIsThereOnceInItsPage) {
                 case Kind::Button: EXPECT_NE(n->GetComponent<zp::Button>(), nullptr); break;
             }
         }
-        // Every node named as a button is one, and takes taps on a picture of its own.
-        Walk(skin, [](zp::Node* n) {
-            if (!n->Name().starts_with("Btn")) return;
-            SCOPED_TRACE(n->Path());
-            EXPECT_NE(n->GetComponent<zp::Button>(), nullptr);
-            auto* img = n->GetComponent<zp::Image>();
-            ASSERT_NE(img, nullptr);
-            EXPECT_TRUE(img->raycastTarget);
-        });
+        ExpectEveryButtonTakesTaps(skin);
     }
 }
 

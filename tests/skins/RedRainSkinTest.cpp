@@ -73,14 +73,7 @@ TEST(RedRainSkin, FivePagesAndEveryNodeTheCodeLooksUpOnceInItsPage) {
             case Kind::Particles: EXPECT_NE(n->GetComponent<zp::ParticleSystem>(), nullptr); break;
         }
     }
-    Walk(skin, [](zp::Node* n) {
-        if (!n->Name().starts_with("Btn")) return;
-        SCOPED_TRACE(n->Path());
-        EXPECT_NE(n->GetComponent<zp::Button>(), nullptr);
-        auto* img = n->GetComponent<zp::Image>();
-        ASSERT_NE(img, nullptr);
-        EXPECT_TRUE(img->raycastTarget);
-    });
+    ExpectEveryButtonTakesTaps(skin);
     // The coins are the code's to start, at the location's rate.
     auto* coins = skin->Find("Effect_jinbi")->GetComponent<zp::ParticleSystem>();
     EXPECT_TRUE(coins->loop);

@@ -13,7 +13,9 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/UiComponents.h"
 
@@ -155,6 +157,19 @@ inline std::shared_ptr<const zp::NodeTemplate> RowTemplate(zp::Runtime& runtime,
 inline void Walk(zp::Node* node, const std::function<void(zp::Node*)>& visit) {
     visit(node);
     for (zp::Node* child : node->Children()) Walk(child, visit);
+}
+
+// Every node of `skin` named as a button ("Btn...") is one, and takes taps on a picture of its
+// own.
+inline void ExpectEveryButtonTakesTaps(zp::Node* skin) {
+    Walk(skin, [](zp::Node* n) {
+        if (!n->Name().starts_with("Btn")) return;
+        SCOPED_TRACE(n->Path());
+        EXPECT_NE(n->GetComponent<zp::Button>(), nullptr);
+        auto* img = n->GetComponent<zp::Image>();
+        ASSERT_NE(img, nullptr);
+        EXPECT_TRUE(img->raycastTarget);
+    });
 }
 
 // Names the canvas-height instances of a parameterised test: "H1920", "H2160", "H2400".

@@ -122,15 +122,7 @@ TEST(WithdrawSkins, EveryNodeTheCodeLooksUpIsThereOnceWithItsWidget) {
                 case Kind::Slider: EXPECT_NE(n->GetComponent<zp::Slider>(), nullptr); break;
             }
         }
-        // Every node named as a button is one, and takes taps on a picture of its own.
-        Walk(skin, [](zp::Node* n) {
-            if (!n->Name().starts_with("Btn")) return;
-            SCOPED_TRACE(n->Path());
-            EXPECT_NE(n->GetComponent<zp::Button>(), nullptr);
-            auto* img = n->GetComponent<zp::Image>();
-            ASSERT_NE(img, nullptr);
-            EXPECT_TRUE(img->raycastTarget);
-        });
+        ExpectEveryButtonTakesTaps(skin);
         // A full page over the board: its first node is an opaque backdrop over the whole
         // canvas that takes the taps the page's buttons do not.
         ASSERT_FALSE(skin->Children().empty());
