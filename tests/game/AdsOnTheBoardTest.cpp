@@ -21,12 +21,6 @@ protected:
         StartGame();
         RunSeconds(0.5f);  // every placement has loaded
     }
-    zp::sdk::LocalAdMediation& Ads() { return game->Ads(); }
-    void Grant(bool grant) {
-        zp::sdk::AdBehaviour b;
-        b.grantReward = grant;
-        Ads().ConfigureAll(b);
-    }
     // Runs until the stand-in's video (3 s by default) has ended and its reward reached the frame loop.
     void WatchVideo() { RunSeconds(3.6f); }
 

@@ -3,6 +3,7 @@
 // the outside services. Helpers step frames, tap nodes by name, drop and place balls.
 #pragma once
 
+#include "ads_analytics/AdManager.h"
 #include "app/Game.h"
 #include "backend/HttpWithdrawal.h"
 #include "backend/TaskRecords.h"
@@ -17,6 +18,7 @@
 #include "platform/core/Node.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/sdk/AdMediationLocal.h"
 #include "platform/sdk/NetworkMonitor.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Text.h"
@@ -242,6 +244,22 @@ public:
         Run(1);
         feed.queued.push_back({zp::PointerEvent::Type::Up, screen});
         Run(1);
+    }
+    // The ad stand-in: every placement's videos grant their reward, or never do.
+    zp::sdk::LocalAdMediation& Ads() { return game->Ads(); }
+    void Grant(bool grant) {
+        zp::sdk::AdBehaviour b;
+        b.grantReward = grant;
+        Ads().ConfigureAll(b);
+    }
+    // No rewarded video is ready: the loaded one is watched elsewhere and no other fills.
+    void NoVideoReady() {
+        zp::sdk::AdBehaviour never;
+        never.fillRate = 0;
+        Ads().ConfigureAll(never);
+        AdManager::Instance()->showRewardAd([](const std::string&) {}, "其他");
+        RunSeconds(3.6f);
+        ASSERT_FALSE(AdManager::Instance()->hasRewardAd());
     }
     // The panel of that name on the screen (opened and not yet gone), or null.
     static PanelBase* Shown(PanelName name) {

@@ -41,12 +41,6 @@ protected:
         }
         GameTest::TearDown();
     }
-    zp::sdk::LocalAdMediation& Ads() { return game->Ads(); }
-    void Grant(bool grant) {
-        zp::sdk::AdBehaviour b;
-        b.grantReward = grant;
-        Ads().ConfigureAll(b);
-    }
     static Panel_Lottery* Shown() {
         auto& panels = PanelMgr::GetInstance()->panels;
         auto it = panels.find(PanelName::Panel_Lottery);
@@ -82,15 +76,6 @@ protected:
         int n = 0;
         for (const auto& r : Ads().Requests()) n += r.call == "ShowInterstitial" && r.placementId == AdUnitId::AD_ID_INTERSTITIAL();
         return n;
-    }
-    // The loaded video is watched elsewhere and no other fills.
-    void NoVideoReady() {
-        zp::sdk::AdBehaviour never;
-        never.fillRate = 0;
-        Ads().ConfigureAll(never);
-        AdManager::Instance()->showRewardAd([](const std::string&) {}, "其他");
-        RunSeconds(3.6f);
-        ASSERT_FALSE(AdManager::Instance()->hasRewardAd());
     }
     // Checks the result page of a dialog opened at `before`: the row it drew, shown as the
     // table writes it, credited, and the new balance.

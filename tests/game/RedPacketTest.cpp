@@ -90,12 +90,6 @@ protected:
         ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }, 10)) << "the backend's start-up answers are in";
         RunSeconds(0.5f);  // every ad placement has loaded
     }
-    zp::sdk::LocalAdMediation& Ads() { return game->Ads(); }
-    void Grant(bool grant) {
-        zp::sdk::AdBehaviour b;
-        b.grantReward = grant;
-        Ads().ConfigureAll(b);
-    }
     template <PanelName Name>
     PanelBase* Open(PanelArgsOf<Name> args = {}) {
         PanelMgr::GetInstance()->ShowPanel<Name>(args);

@@ -65,21 +65,6 @@ protected:
         ASSERT_TRUE(RunUntil([] { return HttpWithdrawal::HttpOK >= 6; }, 10)) << "the backend's start-up answers are in";
         RunSeconds(0.5f);  // every ad placement has loaded
     }
-    zp::sdk::LocalAdMediation& Ads() { return game->Ads(); }
-    void Grant(bool grant) {
-        zp::sdk::AdBehaviour b;
-        b.grantReward = grant;
-        Ads().ConfigureAll(b);
-    }
-    // The loaded video is watched elsewhere and no other one fills.
-    void NoVideoReady() {
-        zp::sdk::AdBehaviour never;
-        never.fillRate = 0;
-        Ads().ConfigureAll(never);
-        AdManager::Instance()->showRewardAd([](const std::string&) {}, "其他");
-        RunSeconds(3.6f);
-        ASSERT_FALSE(AdManager::Instance()->hasRewardAd());
-    }
     static Panel_Red* Dialog() {
         auto& panels = PanelMgr::GetInstance()->panels;
         auto it = panels.find(PanelName::Panel_Red);
