@@ -11,7 +11,17 @@
 //   bot_game_10000     10,000 frames of the --autoplay bot playing, the whole frame loop
 //                      without drawing; reported as frames per second, with the process's
 //                      peak resident memory at the end.
-// Times are wall times in microseconds.
+//   bot_frame_vs_raw_box2d  the whole headless frame of the game with the bot playing (input,
+//                      the UI, game code, physics with its contacts, tweens, stored state,
+//                      the run's statistics; no drawing) against raw Box2D stepping the same
+//                      balls for the same simulated time. The bot first plays a warm-up
+//                      untimed so that the board is filled; then, in slices of one second of
+//                      game time, the game's Box2D world is copied body by body into a plain
+//                      b2World (untimed, with one untimed step so that its contacts exist), the
+//                      game runs the slice's frames (timed) and the copy steps as many times as
+//                      the game stepped (timed). Each slice starts the copy from the board as
+//                      it really is, with the bot's drops and merges in it.
+// Times are wall times in microseconds. The program ends with "ratio game/raw = X.XX".
 #include "app/Game.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
@@ -22,14 +32,19 @@
 #include "platform/sdk/NetworkMonitor.h"
 #include "state/DataManager.h"
 
+#include "platform/physics/PhysicsWorld.h"
+
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
 
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -140,6 +155,102 @@ void bot_game_10000(benchmark::State& state) {
 }
 BENCHMARK(bot_game_10000)->Unit(benchmark::kMicrosecond)->Iterations(1);
 
+// A plain Box2D world with the same bodies, fixtures and settings. Bodies and fixtures are
+// made in the reverse of Box2D's newest-first lists, so the copy's lists run in the same order
+// and its solver visits them alike. (A body's time towards sleep cannot be read; the copy
+// starts it at zero.)
+std::unique_ptr<b2World> CopyWorld(const b2World& from) {
+    auto to = std::make_unique<b2World>(from.GetGravity());
+    to->SetAllowSleeping(from.GetAllowSleeping());
+    to->SetWarmStarting(from.GetWarmStarting());
+    to->SetContinuousPhysics(from.GetContinuousPhysics());
+    to->SetSubStepping(from.GetSubStepping());
+    std::vector<const b2Body*> bodies;
+    for (const b2Body* b = from.GetBodyList(); b; b = b->GetNext()) bodies.push_back(b);
+    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
+        const b2Body* b = *it;
+        b2BodyDef def;
+        def.type = b->GetType();
+        def.position = b->GetPosition();
+        def.angle = b->GetAngle();
+        def.linearVelocity = b->GetLinearVelocity();
+        def.angularVelocity = b->GetAngularVelocity();
+        def.linearDamping = b->GetLinearDamping();
+        def.angularDamping = b->GetAngularDamping();
+        def.allowSleep = b->IsSleepingAllowed();
+        def.awake = b->IsAwake();
+        def.fixedRotation = b->IsFixedRotation();
+        def.bullet = b->IsBullet();
+        def.enabled = b->IsEnabled();
+        def.gravityScale = b->GetGravityScale();
+        b2Body* copy = to->CreateBody(&def);
+        std::vector<const b2Fixture*> fixtures;
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) fixtures.push_back(f);
+        for (auto f = fixtures.rbegin(); f != fixtures.rend(); ++f) {
+            b2FixtureDef fd;
+            fd.shape = (*f)->GetShape();
+            fd.friction = (*f)->GetFriction();
+            fd.restitution = (*f)->GetRestitution();
+            fd.restitutionThreshold = (*f)->GetRestitutionThreshold();
+            fd.density = (*f)->GetDensity();
+            fd.isSensor = (*f)->IsSensor();
+            fd.filter = (*f)->GetFilterData();
+            copy->CreateFixture(&fd);
+        }
+        b2MassData mass;
+        b->GetMassData(&mass);
+        copy->SetMassData(&mass);
+    }
+    return to;
+}
+
+constexpr int kWarmUpFrames = 20000;
+constexpr int kMeasuredSlices = 100;
+constexpr int kSliceFrames = 60;  // one second of game time at the fixed 1/60 s frame
+
+double g_gameSeconds = 0, g_rawSeconds = 0;
+
+void bot_frame_vs_raw_box2d(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = NewGame(true);
+        if (!game) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        game->RunFrames(kWarmUpFrames);
+        const zp::PhysicsWorld& physics = zp::PhysicsWorld::Of(game->GetRuntime());
+        const float step = game->GetRuntime().Time().fixedDeltaTime;
+        double gameSeconds = 0, rawSeconds = 0;
+        std::int64_t steps = 0, dynamicBodies = 0;
+        for (int slice = 0; slice < kMeasuredSlices; ++slice) {
+            std::unique_ptr<b2World> raw = CopyWorld(physics.NativeWorld());
+            for (const b2Body* b = raw->GetBodyList(); b; b = b->GetNext()) dynamicBodies += b->GetType() == b2_dynamicBody;
+            raw->Step(step, 8, 3);  // its contacts are made here, untimed
+            const std::int64_t before = physics.StepCount();
+            auto start = std::chrono::steady_clock::now();
+            game->RunFrames(kSliceFrames);
+            gameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const std::int64_t sliceSteps = physics.StepCount() - before;
+            start = std::chrono::steady_clock::now();
+            for (std::int64_t i = 0; i < sliceSteps; ++i) raw->Step(step, 8, 3);
+            rawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            steps += sliceSteps;
+        }
+        const int frames = kMeasuredSlices * kSliceFrames;
+        state.counters["game_us_per_frame"] = gameSeconds * 1e6 / frames;
+        state.counters["raw_us_per_frame"] = rawSeconds * 1e6 / frames;
+        state.counters["balls"] = static_cast<double>(dynamicBodies) / kMeasuredSlices;
+        state.counters["steps"] = static_cast<double>(steps);
+        state.counters["joints"] = physics.NativeWorld().GetJointCount();
+        g_gameSeconds += gameSeconds;
+        g_rawSeconds += rawSeconds;
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(bot_frame_vs_raw_box2d)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,5 +260,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_rawSeconds > 0) std::printf("ratio game/raw = %.2f\n", g_gameSeconds / g_rawSeconds);
     return 0;
 }

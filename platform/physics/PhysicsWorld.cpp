@@ -604,6 +604,8 @@ int PhysicsWorld::TouchingContactCount() const {
 
 std::int64_t PhysicsWorld::StepCount() const { return m_impl->steps; }
 
+const b2World& PhysicsWorld::NativeWorld() const { return m_impl->world; }
+
 // --- bodies ---
 
 void PhysicsWorld::AddBody(Rigidbody2D& rb) {

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <memory>
 
+class b2World;
+
 namespace zp {
 
 class Collider2D;
@@ -59,6 +61,9 @@ public:
     int AwakeBodyCount() const;
     int TouchingContactCount() const;
     std::int64_t StepCount() const;
+    // The Box2D world inside, read-only, for benchmarks that compare against raw Box2D
+    // (they copy its bodies into a world of their own). Game code never needs it.
+    const b2World& NativeWorld() const;
 
 private:
     friend class Rigidbody2D;
