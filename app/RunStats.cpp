@@ -108,7 +108,7 @@ void RunStats::CheckEscapes() {
     const zp::Vec3 b = container->TransformPoint({max.x, max.y, 0});
     const float left = std::min(a.x, b.x), right = std::max(a.x, b.x), bottom = std::min(a.y, b.y);
     constexpr float kTolerance = 2;  // canvas units
-    for (zp::Node* child : container->Children()) {
+    for (zp::Node* child : container->ChildrenView()) {
         if (!child->GetComponent<ClassSphere>()) continue;
         const zp::Vec3 p = child->WorldPosition();
         if (p.x >= left - kTolerance && p.x <= right + kTolerance && p.y >= bottom - kTolerance) continue;

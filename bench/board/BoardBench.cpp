@@ -11,17 +11,22 @@
 //   bot_game_10000     10,000 frames of the --autoplay bot playing, the whole frame loop
 //                      without drawing; reported as frames per second, with the process's
 //                      peak resident memory at the end.
-//   bot_frame_vs_raw_box2d  the whole headless frame of the game with the bot playing (input,
-//                      the UI, game code, physics with its contacts, tweens, stored state,
-//                      the run's statistics; no drawing) against raw Box2D stepping the same
-//                      balls for the same simulated time. The bot first plays a warm-up
-//                      untimed so that the board is filled; then, in slices of one second of
-//                      game time, the game's Box2D world is copied body by body into a plain
-//                      b2World (untimed, with one untimed step so that its contacts exist), the
-//                      game runs the slice's frames (timed) and the copy steps as many times as
-//                      the game stepped (timed). Each slice starts the copy from the board as
-//                      it really is, with the bot's drops and merges in it.
-// Times are wall times in microseconds. The program ends with "ratio game/raw = X.XX".
+//   bot_frame_vs_raw_box2d/full_board and /own_board  the whole headless frame of the game
+//                      with the bot playing (input, the UI, game code, physics with its
+//                      contacts, tweens, stored state, the run's statistics; no drawing)
+//                      against raw Box2D stepping the same balls for the same simulated time.
+//                      The bot first plays a warm-up untimed. Then, in slices of one second
+//                      of game time, the game's Box2D world is copied body by body into a
+//                      plain b2World (untimed, with one untimed step so that its contacts
+//                      exist), the game runs the slice's frames (timed) and the copy steps as
+//                      many times as the game stepped (timed), so each slice starts the copy
+//                      from the board as it really is, the bot's drops and merges in it.
+//                      full_board: before each slice the board is topped up (untimed) to 60
+//                      balls of 2, 4 and 8 in free places, so the bot plays on a full board
+//                      (about 55 balls on average); own_board: the board as the bot keeps it
+//                      (about 14 balls), where the physics is a small part of the frame.
+// Times are wall times in microseconds. The program ends with "ratio game/raw = X.XX" of the full
+// board, after the own board's ratio.
 #include "app/Game.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
@@ -39,6 +44,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -208,9 +214,44 @@ constexpr int kWarmUpFrames = 20000;
 constexpr int kMeasuredSlices = 100;
 constexpr int kSliceFrames = 60;  // one second of game time at the fixed 1/60 s frame
 
-double g_gameSeconds = 0, g_rawSeconds = 0;
+// Game and raw seconds of each variant (0: own board, 1: full board).
+double g_gameSeconds[2] = {}, g_rawSeconds[2] = {};
+
+// Adds balls of 2, 4 and 8 at random free places in the lower part of the container until
+// it holds `target` balls (or no free place is found in a few hundred tries).
+void TopUp(int target) {
+    Config* config = Config::Instance();
+    zp::Node* container = config->SphereParent.Get();
+    std::vector<std::pair<zp::Vec2, float>> balls;
+    for (zp::Node* c : container->ChildrenView()) {
+        if (!c->GetComponent<ClassSphere>()) continue;
+        const zp::Vec3 p = c->LocalPosition();
+        balls.push_back({{p.x, p.y}, c->RectSize().x * 0.5f});
+    }
+    static std::uint32_t seed = 99;
+    auto next = [] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    constexpr float kDiameters[3] = {78, 116, 162};
+    int have = static_cast<int>(balls.size());
+    for (int tries = 0; have < target && tries < 400; ++tries) {
+        const int v = std::min(2, static_cast<int>(next() * 3));
+        const float r = kDiameters[v] * 0.5f;
+        // The container is 1000 x 1500 around its centre; its top part stays clear of the
+        // death line.
+        const zp::Vec2 at{-500 + r + next() * (1000 - 2 * r), -750 + r + next() * (1100 - 2 * r)};
+        bool free = true;
+        for (const auto& [q, qr] : balls) free = free && zp::Vec2::Distance(q, at) > qr + r + 2;
+        if (!free) continue;
+        config->CreateSphere(container, 2 << v, at, ClassSphere::Type::nomal);
+        balls.push_back({at, r});
+        ++have;
+    }
+}
 
 void bot_frame_vs_raw_box2d(benchmark::State& state) {
+    const bool full = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto game = NewGame(true);
@@ -224,6 +265,7 @@ void bot_frame_vs_raw_box2d(benchmark::State& state) {
         double gameSeconds = 0, rawSeconds = 0;
         std::int64_t steps = 0, dynamicBodies = 0;
         for (int slice = 0; slice < kMeasuredSlices; ++slice) {
+            if (full) TopUp(60);
             std::unique_ptr<b2World> raw = CopyWorld(physics.NativeWorld());
             for (const b2Body* b = raw->GetBodyList(); b; b = b->GetNext()) dynamicBodies += b->GetType() == b2_dynamicBody;
             raw->Step(step, 8, 3);  // its contacts are made here, untimed
@@ -243,13 +285,13 @@ void bot_frame_vs_raw_box2d(benchmark::State& state) {
         state.counters["balls"] = static_cast<double>(dynamicBodies) / kMeasuredSlices;
         state.counters["steps"] = static_cast<double>(steps);
         state.counters["joints"] = physics.NativeWorld().GetJointCount();
-        g_gameSeconds += gameSeconds;
-        g_rawSeconds += rawSeconds;
+        g_gameSeconds[full] += gameSeconds;
+        g_rawSeconds[full] += rawSeconds;
         game.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(bot_frame_vs_raw_box2d)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bot_frame_vs_raw_box2d)->ArgName("full_board")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -260,6 +302,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_rawSeconds > 0) std::printf("ratio game/raw = %.2f\n", g_gameSeconds / g_rawSeconds);
+    if (g_rawSeconds[0] > 0) std::printf("own board (the bot's, few balls): game/raw = %.2f\n", g_gameSeconds[0] / g_rawSeconds[0]);
+    if (g_rawSeconds[1] > 0) std::printf("ratio game/raw = %.2f\n", g_gameSeconds[1] / g_rawSeconds[1]);
     return 0;
 }

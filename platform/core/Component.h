@@ -8,8 +8,11 @@
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace zp {
@@ -18,6 +21,15 @@ class Node;
 class Runtime;
 struct Collision2D;
 class Collider2D;
+
+// The per-frame hooks a component class overrides; the runtime calls a hook only on the
+// components whose class has it.
+enum FrameHook : std::uint8_t {
+    kFixedUpdateHook = 1,
+    kUpdateHook = 2,
+    kLateUpdateHook = 4,
+    kAllFrameHooks = 7,
+};
 
 class Component : public Object {
 public:
@@ -34,6 +46,11 @@ public:
 
     template <class T>
     T* GetComponent() const;
+
+    // Kind bits: a cast-free "is a" test for the few kinds the runtime's systems look up on
+    // every frame. A class sets its bit in its constructor, so every class derived from it
+    // carries it too. Bits 0-15 are the UI's (platform/ui/UiKinds.h); the rest are free.
+    std::uint32_t Kinds() const { return m_kinds; }
 
     // --- routines (stopped when the node is destroyed or deactivated) ---
     Coroutine StartCoroutine(Routine routine);
@@ -57,6 +74,21 @@ public:
     bool IsInvoking(const std::string& name) const;
     bool IsInvoking() const;
 
+    // Which of FixedUpdate, Update and LateUpdate this component's class overrides (all,
+    // unless it was made through Node::AddComponent or the template registry).
+    std::uint8_t FrameHooks() const { return m_frameHooks; }
+    // The hooks class T overrides, told at compile time. A hook T declares where it cannot be
+    // named from here (private or protected) counts as overridden.
+    template <class T>
+    static constexpr std::uint8_t FrameHooksOf();
+    // Makes a T that knows its frame hooks.
+    template <class T>
+    static std::unique_ptr<T> Make() {
+        auto component = std::make_unique<T>();
+        component->m_frameHooks = FrameHooksOf<T>();
+        return component;
+    }
+
     // --- lifecycle hooks ---
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -75,6 +107,9 @@ public:
     virtual void OnTriggerStay2D(Collider2D&) {}
     virtual void OnTriggerExit2D(Collider2D&) {}
 
+protected:
+    void AddKinds(std::uint32_t bits) { m_kinds |= bits; }
+
 private:
     friend class Node;
     friend class Runtime;
@@ -88,7 +123,11 @@ private:
     bool m_awoken = false;
     bool m_started = false;
     bool m_enableState = false;  // OnEnable called and OnDisable not yet
-    int m_behaviourSlot = -1;    // index in the runtime's list of enabled components
+    // Index in the runtime's list of each frame hook while registered (-1 where not).
+    int m_hookSlot[3] = {-1, -1, -1};
+    bool m_registered = false;   // in the runtime's enabled components
+    std::uint8_t m_frameHooks = kAllFrameHooks;
+    std::uint32_t m_kinds = 0;
     std::unordered_map<std::string, std::function<void()>> m_methods;
     std::unordered_map<std::string, std::function<void(const std::string&)>> m_messages;
 };
@@ -101,5 +140,16 @@ namespace zp {
 template <class T>
 T* Component::GetComponent() const {
     return m_node->GetComponent<T>();
+}
+
+template <class T>
+constexpr std::uint8_t Component::FrameHooksOf() {
+    // &T::Update names Component::Update (of that type) exactly when no class from Component
+    // down to T declares its own.
+    constexpr bool fixed = !requires { requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>; };
+    constexpr bool update = !requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; };
+    constexpr bool late = !requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; };
+    return static_cast<std::uint8_t>((fixed ? kFixedUpdateHook : 0) | (update ? kUpdateHook : 0) |
+                                     (late ? kLateUpdateHook : 0));
 }
 } // namespace zp

@@ -38,6 +38,7 @@ void Node::SetActive(bool active) {
 void Node::RefreshActiveState() {
     const bool should = m_activeSelf && (m_parent ? m_parent->m_activeInHierarchy : m_isRoot);
     if (should == m_activeInHierarchy) return;
+    m_runtime->TreeChanged();
     if (should) {
         EnterActive();
     } else {
@@ -109,6 +110,7 @@ void Node::SetParent(Node* parent, bool keepWorldPlacement) {
 
     if (keepWorldPlacement) ApplyWorldPlacement(world);
     Touch();
+    m_runtime->TreeChanged();
     RefreshActiveState();
 }
 
@@ -187,6 +189,7 @@ void Node::SetSiblingIndex(int index) {
     list->erase(it);
     list->insert(list->begin() + index, std::move(self));
     Touch();
+    m_runtime->TreeChanged();
 }
 
 bool Node::IsChildOf(const Node* ancestor) const {
@@ -261,6 +264,7 @@ void Node::EnsureWorld() const {
         m_world = m_parent->m_world * Affine::FromTRS(Vec3(p, m_z), m_euler, m_scale);
     }
     m_worldDirty = false;
+    ++m_worldStamp;
 }
 
 Vec2 Node::AnchorReference() const {
@@ -378,8 +382,15 @@ Component* Node::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->m_node = this;
     m_components.push_back(std::move(component));
+    m_kindMask |= raw->m_kinds;
+    m_runtime->TreeChanged();
     if (m_activeInHierarchy) raw->EnterActive();
     return raw;
+}
+
+void Node::RefreshKindMask() {
+    m_kindMask = 0;
+    for (const auto& c : m_components) m_kindMask |= c->m_kinds;
 }
 
 } // namespace zp

@@ -16,6 +16,41 @@ namespace zp {
 class Component;
 class Runtime;
 
+// A read-only view of a node's children or components (or the runtime's roots) in their
+// order, without a copy. It is valid while that list does not change: a walk that may add,
+// remove, reparent or reorder what it walks takes the copy instead (Node::Children(),
+// Node::Components(), Runtime::Roots()).
+template <class T>
+class PtrListView {
+public:
+    using Owned = std::unique_ptr<T>;
+    class iterator {
+    public:
+        explicit iterator(const Owned* at) : m_at(at) {}
+        T* operator*() const { return m_at->get(); }
+        iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const Owned* m_at;
+    };
+
+    explicit PtrListView(const std::vector<Owned>& list) : m_begin(list.data()), m_size(list.size()) {}
+    iterator begin() const { return iterator(m_begin); }
+    iterator end() const { return iterator(m_begin + m_size); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T* operator[](std::size_t index) const { return m_begin[index].get(); }
+
+private:
+    const Owned* m_begin;
+    std::size_t m_size;
+};
+
 // Rect layout of a node relative to its parent's rect. Anchors and pivot are fractions of the
 // parent's and the node's own size; the anchored position places the pivot relative to the
 // anchor reference point. A node with default values behaves like a plain transform.
@@ -53,7 +88,10 @@ public:
     void SetParent(Node* parent, bool keepWorldPlacement = false);
     int ChildCount() const { return static_cast<int>(m_children.size()); }
     Node* Child(int index) const;
+    // A copy of the child list: safe to walk while the walk changes the tree.
     std::vector<Node*> Children() const;
+    // The child list itself, for walks that change nothing (see PtrListView).
+    PtrListView<Node> ChildrenView() const { return PtrListView<Node>(m_children); }
     int SiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -105,6 +143,13 @@ public:
     Vec2 RectMin() const;
     // Bumped on every change of pose, rect or parent in this node; caches compare it.
     std::uint64_t PoseVersion() const { return m_poseVersion; }
+    // Changes whenever the world transform or the rect size may have changed, through this
+    // node or any ancestor (it counts the times they were worked out anew); hit-test caches
+    // compare it.
+    std::uint64_t WorldStamp() const {
+        EnsureWorld();
+        return m_worldStamp;
+    }
 
     // --- components ---
     template <class T, class... Args>
@@ -119,8 +164,18 @@ public:
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     template <class T>
     T* GetComponentInParent() const;
+    // A copy of the component list: safe to walk while handlers add or remove components.
     std::vector<Component*> Components() const;
+    // The component list itself, for walks that change nothing (see PtrListView).
+    PtrListView<Component> ComponentsView() const { return PtrListView<Component>(m_components); }
     int ComponentCount() const { return static_cast<int>(m_components.size()); }
+    // The kind bits of all components on this node (Component::Kinds), kept as components
+    // come and go: one test tells whether any of them is of a kind.
+    std::uint32_t KindMask() const { return m_kindMask; }
+    // The first component with any of the kind bits, as T: the cast-free GetComponent of hot
+    // paths. T must be the class that sets those bits (or a base of it).
+    template <class T>
+    T* FirstOfKind(std::uint32_t kind) const;
 
 private:
     friend class Runtime;
@@ -143,6 +198,7 @@ private:
     }
     void MarkWorldDirty();
     void EnsureWorld() const;
+    void RefreshKindMask();
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
@@ -165,25 +221,70 @@ private:
     mutable Affine m_world;
     mutable Vec2 m_size;
     mutable bool m_worldDirty = true;
+    mutable std::uint64_t m_worldStamp = 0;
+    std::uint32_t m_kindMask = 0;
 };
 
 } // namespace zp
 
 #include "platform/core/Component.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 namespace zp {
+
+namespace detail {
+
+// dynamic_cast<T*>(component), remembered per dynamic type: whether a class is a T, and
+// where its T part sits, never change, so each class pays for one real cast per T and
+// thread. The lookups of game code (GetComponent and its kin) go through here.
+template <class T>
+T* CastComponent(Component* component) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return component;
+    } else {
+        struct Known {
+            const std::type_info* type;
+            std::ptrdiff_t offset;  // from the Component part to the T part; -1: not a T
+        };
+        thread_local std::vector<Known> known;
+        const std::type_info* type = &typeid(*component);
+        for (const Known& k : known) {
+            if (k.type != type) continue;
+            if (k.offset < 0) return nullptr;
+            return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + k.offset);
+        }
+        T* cast = dynamic_cast<T*>(component);
+        known.push_back({type, cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(component) : -1});
+        return cast;
+    }
+}
+
+} // namespace detail
 
 template <class T, class... Args>
 T* Node::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component type");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->m_frameHooks = Component::FrameHooksOf<T>();
     return static_cast<T*>(AttachComponent(std::move(component)));
 }
 
 template <class T>
 T* Node::GetComponent() const {
     for (const auto& c : m_components) {
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::CastComponent<T>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* Node::FirstOfKind(std::uint32_t kind) const {
+    static_assert(std::is_base_of_v<Component, T>, "FirstOfKind needs a Component type");
+    if (!(m_kindMask & kind)) return nullptr;
+    for (const auto& c : m_components) {
+        if (c->Kinds() & kind) return static_cast<T*>(c.get());
     }
     return nullptr;
 }
@@ -192,7 +293,7 @@ template <class T>
 std::vector<T*> Node::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : m_components) {
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::CastComponent<T>(c.get())) out.push_back(t);
     }
     return out;
 }
@@ -201,7 +302,7 @@ template <class T>
 void Node::CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !m_activeInHierarchy) return;
     for (const auto& c : m_components) {
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::CastComponent<T>(c.get())) out.push_back(t);
     }
     for (const auto& child : m_children) child->CollectInChildren(out, includeInactive);
 }

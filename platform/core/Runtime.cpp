@@ -106,6 +106,7 @@ Runtime& Runtime::Get() {
 Node* Runtime::CreateNode(std::string name, Node* parent) {
     std::unique_ptr<Node> node(new Node(*this, std::move(name)));
     Node* raw = node.get();
+    TreeChanged();
     if (parent) {
         raw->m_parent = parent;
         parent->m_children.push_back(std::move(node));
@@ -125,6 +126,7 @@ void Runtime::AttachRoot(std::unique_ptr<Node> node, bool refresh) {
     raw->m_parent = nullptr;
     raw->m_isRoot = true;
     m_roots.push_back(std::move(node));
+    TreeChanged();
     if (refresh) raw->RefreshActiveState();
 }
 
@@ -145,6 +147,7 @@ Node* Runtime::Adopt(std::unique_ptr<Node> node, Node* parent, bool keepWorldPla
     }
     if (keepWorldPlacement) raw->ApplyWorldPlacement(world);
     raw->Touch();
+    TreeChanged();
     raw->RefreshActiveState();
     return raw;
 }
@@ -155,6 +158,7 @@ std::unique_ptr<Node> Runtime::DetachRoot(Node* node) {
     std::unique_ptr<Node> owned = std::move(*it);
     m_roots.erase(it);
     owned->m_isRoot = false;
+    TreeChanged();
     return owned;
 }
 
@@ -254,6 +258,7 @@ void Runtime::DestroyNodeNow(Node* node) {
     } else {
         owned = DetachRoot(node);
     }
+    TreeChanged();
     // Handlers of OnDisable/OnDestroy may have re-enabled something; make sure nothing under
     // the node stays registered before it is deleted.
     if (owned) {
@@ -262,7 +267,7 @@ void Runtime::DestroyNodeNow(Node* node) {
             Node* n = stack.back();
             stack.pop_back();
             for (const auto& c : n->m_components) {
-                if (c->m_behaviourSlot >= 0) UnregisterEnabled(*c);
+                if (c->m_registered) UnregisterEnabled(*c);
                 m_scheduler.ForgetOwner(*c);
             }
             for (const auto& child : n->m_children) stack.push_back(child.get());
@@ -278,42 +283,59 @@ void Runtime::DestroyComponentNow(Component* component) {
         component->OnDestroy();
     }
     m_scheduler.ForgetOwner(*component);
-    if (component->m_behaviourSlot >= 0) UnregisterEnabled(*component);
+    if (component->m_registered) UnregisterEnabled(*component);
     auto& list = node->m_components;
     auto it = std::find_if(list.begin(), list.end(), [component](const auto& p) { return p.get() == component; });
     if (it != list.end()) list.erase(it);
+    node->RefreshKindMask();
+    TreeChanged();
 }
 
 // --- enabled components ---
 
 void Runtime::RegisterEnabled(Component& component) {
-    if (component.m_behaviourSlot >= 0) return;
-    component.m_behaviourSlot = static_cast<int>(m_enabled.size());
-    m_enabled.push_back(&component);
+    if (component.m_registered) return;
+    component.m_registered = true;
+    ++m_enabledCount;
+    for (int h = 0; h < 3; ++h) {
+        if (!(component.m_frameHooks & (1 << h))) continue;
+        component.m_hookSlot[h] = static_cast<int>(m_hooks[h].items.size());
+        m_hooks[h].items.push_back(&component);
+    }
     if (!component.m_started) m_pendingStart.emplace_back(&component);
 }
 
 void Runtime::UnregisterEnabled(Component& component) {
-    if (component.m_behaviourSlot < 0) return;
-    m_enabled[static_cast<std::size_t>(component.m_behaviourSlot)] = nullptr;
-    component.m_behaviourSlot = -1;
+    if (!component.m_registered) return;
+    component.m_registered = false;
+    --m_enabledCount;
+    for (int h = 0; h < 3; ++h) {
+        int& slot = component.m_hookSlot[h];
+        if (slot < 0) continue;
+        m_hooks[h].items[static_cast<std::size_t>(slot)] = nullptr;
+        ++m_hooks[h].holes;
+        slot = -1;
+    }
 }
 
 void Runtime::CompactEnabled() {
     if (m_iterating > 0) return;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < m_enabled.size(); ++i) {
-        Component* c = m_enabled[i];
-        if (!c) continue;
-        c->m_behaviourSlot = static_cast<int>(out);
-        m_enabled[out++] = c;
+    for (int h = 0; h < 3; ++h) {
+        HookList& list = m_hooks[h];
+        if (list.holes == 0) continue;
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < list.items.size(); ++i) {
+            Component* c = list.items[i];
+            if (!c) continue;
+            c->m_hookSlot[h] = static_cast<int>(out);
+            list.items[out++] = c;
+        }
+        list.items.resize(out);
+        list.holes = 0;
     }
-    m_enabled.resize(out);
 }
 
-int Runtime::EnabledComponentCount() const {
-    return static_cast<int>(std::count_if(m_enabled.begin(), m_enabled.end(), [](Component* c) { return c; }));
-}
+int Runtime::EnabledComponentCount() const { return m_enabledCount; }
 
 void Runtime::RunStarts() {
     while (!m_pendingStart.empty()) {
@@ -330,11 +352,12 @@ void Runtime::RunStarts() {
 }
 
 template <class F>
-void Runtime::ForEachStarted(F&& call) {
+void Runtime::ForEachStarted(int hook, F&& call) {
     ++m_iterating;
-    const std::size_t count = m_enabled.size();
+    std::vector<Component*>& items = m_hooks[hook].items;
+    const std::size_t count = items.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_enabled[i];
+        Component* c = items[i];
         if (c && c->m_started && c->m_enableState) call(*c);
     }
     --m_iterating;
@@ -372,17 +395,17 @@ void Runtime::RunFrame() {
         m_fixedAccumulator -= fixed;
         m_time.fixedTime += fixed;
         m_time.inFixedStep = true;
-        ForEachStarted([](Component& c) { c.FixedUpdate(); });
+        ForEachStarted(0, [](Component& c) { c.FixedUpdate(); });
         for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnFixedStep(*this, m_time.fixedDeltaTime);
         m_time.inFixedStep = false;
         ++m_time.fixedStepsThisFrame;
         RunStarts();
     }
 
-    ForEachStarted([](Component& c) { c.Update(); });
+    ForEachStarted(1, [](Component& c) { c.Update(); });
     m_scheduler.Tick();
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnAfterRoutines(*this);
-    ForEachStarted([](Component& c) { c.LateUpdate(); });
+    ForEachStarted(2, [](Component& c) { c.LateUpdate(); });
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->OnRender(*this);
 
     if (!m_delayedDestroy.empty()) {

@@ -68,7 +68,13 @@ public:
 
     // --- tree ---
     Node* CreateNode(std::string name, Node* parent = nullptr);
+    // A copy of the root list; RootsView() is the list itself (see PtrListView).
     std::vector<Node*> Roots() const;
+    PtrListView<Node> RootsView() const { return PtrListView<Node>(m_roots); }
+    // Changes whenever the tree's shape or what is live in it may have changed: a node made,
+    // destroyed, moved or reordered, a node's active state, a component added, removed,
+    // enabled or disabled. Caches of what the tree holds (the UI's visual list) compare it.
+    std::uint64_t StructureVersion() const { return m_structureVersion; }
     // The first root named `name`, then a search of every root's subtree.
     Node* Find(std::string_view name) const;
     // Marks a node or component for deletion at the end of the frame.
@@ -150,13 +156,14 @@ private:
     friend class Node;
     friend class Component;
 
+    void TreeChanged() { ++m_structureVersion; }
     void AttachRoot(std::unique_ptr<Node> node, bool refresh = true);
     std::unique_ptr<Node> DetachRoot(Node* node);
     void RegisterEnabled(Component& component);
     void UnregisterEnabled(Component& component);
     void RunStarts();
     template <class F>
-    void ForEachStarted(F&& call);
+    void ForEachStarted(int hook, F&& call);
     void CompactEnabled();
     void ProcessDestroyQueue();
     void DestroyNodeNow(Node* node);
@@ -171,7 +178,16 @@ private:
     TimeState m_time;
     Scheduler m_scheduler;
     std::vector<std::unique_ptr<Node>> m_roots;
-    std::vector<Component*> m_enabled;  // slots cleared on disable, compacted between passes
+    std::uint64_t m_structureVersion = 0;
+    // The enabled components whose class has each frame hook (FixedUpdate, Update,
+    // LateUpdate), in the order they were enabled; slots are cleared on disable and the
+    // lists compacted between passes when they have holes.
+    struct HookList {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    HookList m_hooks[3];
+    int m_enabledCount = 0;
     int m_iterating = 0;
     std::vector<Ref<Component>> m_pendingStart;
     std::vector<Ref<Object>> m_destroyQueue;

@@ -92,7 +92,7 @@ public:
     void Register(const std::string& typeName,
                   std::function<void(T&, const nlohmann::json&, TemplateContext&)> loader = {}) {
         Entry e;
-        e.factory = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        e.factory = [] { return std::unique_ptr<Component>(Component::Make<T>()); };
         if (loader) {
             e.loader = [loader](Component& c, const nlohmann::json& j, TemplateContext& ctx) {
                 loader(static_cast<T&>(c), j, ctx);

@@ -10,8 +10,9 @@ namespace zp {
 
 Canvas* Canvas::Of(const Node* node) {
     for (const Node* n = node; n; n = n->Parent()) {
-        for (Canvas* c : n->GetComponents<Canvas>()) {
-            if (c->Enabled()) return c;
+        if (!(n->KindMask() & ui_kind::kCanvas)) continue;
+        for (Component* c : n->ComponentsView()) {
+            if ((c->Kinds() & ui_kind::kCanvas) && c->Enabled()) return static_cast<Canvas*>(c);
         }
     }
     return nullptr;
@@ -40,9 +41,11 @@ namespace {
 template <class F>
 void ForEachGroup(const Node* node, F&& visit) {
     for (const Node* n = node; n; n = n->Parent()) {
+        if (!(n->KindMask() & ui_kind::kCanvasGroup)) continue;
         bool stop = false;
-        for (CanvasGroup* g : n->GetComponents<CanvasGroup>()) {
-            if (!g->IsActiveAndEnabled()) continue;
+        for (Component* c : n->ComponentsView()) {
+            if (!(c->Kinds() & ui_kind::kCanvasGroup) || !c->IsActiveAndEnabled()) continue;
+            auto* g = static_cast<CanvasGroup*>(c);
             visit(*g);
             if (g->ignoreParentGroups) stop = true;
         }

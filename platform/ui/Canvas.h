@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/ui/UiKinds.h"
 
 namespace zp {
 
@@ -10,6 +11,7 @@ namespace zp {
 // unless overrideSorting is on; then it sorts on its own by sortingOrder.
 class Canvas : public Component {
 public:
+    Canvas() { AddKinds(ui_kind::kCanvas); }
     bool overrideSorting = false;
     int sortingOrder = 0;
 
@@ -26,11 +28,15 @@ public:
 
 // Lets the pointer hit graphics of the canvas on the same node. Graphics of a canvas
 // without one are not hit; a nested canvas needs its own.
-class GraphicRaycaster : public Component {};
+class GraphicRaycaster : public Component {
+public:
+    GraphicRaycaster() { AddKinds(ui_kind::kGraphicRaycaster); }
+};
 
 // Fades, locks or lets taps through a whole subtree.
 class CanvasGroup : public Component {
 public:
+    CanvasGroup() { AddKinds(ui_kind::kCanvasGroup); }
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;

@@ -43,7 +43,10 @@ void Graphic::LocalRect(Vec2& min, Vec2& size) const {
 bool Graphic::RectContainsScreenPoint(Vec2 screenPoint) const {
     UiSystem* ui = GetRuntime().GetSystem<UiSystem>();
     if (!ui) return false;
-    const Vec2 canvas = ui->ScreenToCanvas(screenPoint);
+    return RectContainsCanvasPoint(ui->ScreenToCanvas(screenPoint));
+}
+
+bool Graphic::RectContainsCanvasPoint(Vec2 canvas) const {
     Affine inverse;
     if (!GetNode()->WorldMatrix().Inverse(inverse)) return false;  // zero scale: nothing to hit
     const Vec2 local = inverse.TransformPoint(Vec3(canvas, 0)).XY();

@@ -6,6 +6,7 @@
 #include "platform/core/Math.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/DrawList.h"
+#include "platform/ui/UiKinds.h"
 
 #include <vector>
 
@@ -31,6 +32,8 @@ private:
 
 class Graphic : public Component {
 public:
+    Graphic() { AddKinds(ui_kind::kGraphic); }
+
     Color color = Color::White();
     bool raycastTarget = true;
 
@@ -49,14 +52,19 @@ public:
     // Alpha of the enabled canvas groups above the node.
     float InheritedAlpha() const;
 
-    // Hit test in the node's rect; a derived graphic narrows it with IsRaycastLocationValid.
+    // Hit test in the node's rect; a derived graphic narrows it with IsRaycastLocationValid
+    // (and then marks itself with MarkCustomHitArea in its constructor).
     bool RectContainsScreenPoint(Vec2 screenPoint) const;
+    // The same test of a point already in canvas units.
+    bool RectContainsCanvasPoint(Vec2 canvasPoint) const;
     virtual bool IsRaycastLocationValid(Vec2 screenPoint) const;
 
     // Writes the mesh into `out` in canvas units, multiplied by `alpha` (groups).
     void Draw(DrawList& out, float alpha);
 
 protected:
+    // Says that IsRaycastLocationValid narrows the tap area with data of its own.
+    void MarkCustomHitArea() { AddKinds(ui_kind::kCustomHitArea); }
     // The mesh in local units; `color` is the colour to give vertices before tint and alpha.
     virtual void PopulateMesh(UiMeshWriter& writer) = 0;
     GraphicsServices* Services() const;

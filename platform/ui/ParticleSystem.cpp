@@ -67,6 +67,11 @@ void ParticleSystem::Update() {
 
 void ParticleSystem::Simulate(float dt) {
     if (dt <= 0) return;
+    if (!m_emitting && m_particles.empty()) {
+        // Idle (most emitters, most of the time): nothing to age or emit.
+        m_playing = false;
+        return;
+    }
     // Age and move what lives.
     for (Particle& p : m_particles) {
         p.age += dt;

@@ -9,6 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/UiKinds.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct FloatRange {
 
 class ParticleSystem : public Component {
 public:
+    ParticleSystem() { AddKinds(ui_kind::kParticleSystem); }
+
     enum class SimulationSpace { Local, World };
 
     struct Particle {

@@ -10,7 +10,33 @@
 
 namespace zp {
 
-bool Selectable::IsInteractable() const { return interactable && CanvasGroup::InteractableAt(GetNode()); }
+bool Selectable::IsInteractable() const { return interactable && GroupsAllowInteraction(); }
+
+bool Selectable::GroupsAllowInteraction() const {
+    const Node* node = GetNode();
+    const std::uint64_t version = node->GetRuntime().StructureVersion();
+    if (version != m_groupsVersion) {
+        m_groups.clear();
+        for (const Node* n = node; n; n = n->Parent()) {
+            if (!(n->KindMask() & ui_kind::kCanvasGroup)) continue;
+            for (Component* c : n->ComponentsView()) {
+                if ((c->Kinds() & ui_kind::kCanvasGroup) && c->IsActiveAndEnabled()) {
+                    m_groups.emplace_back(static_cast<const CanvasGroup*>(c), n);
+                }
+            }
+        }
+        m_groupsVersion = version;
+    }
+    // A group that ignores its parents ends the walk after its own node.
+    bool on = true;
+    const Node* lastNode = nullptr;
+    for (const auto& [group, owner] : m_groups) {
+        if (lastNode && owner != lastNode) break;
+        on = on && group->interactable;
+        if (group->ignoreParentGroups) lastNode = owner;
+    }
+    return on;
+}
 
 Selectable::SelectionState Selectable::CurrentSelectionState() const {
     if (!IsInteractable()) return SelectionState::Disabled;

@@ -7,10 +7,17 @@
 #include "platform/core/Object.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/EventData.h"
+#include "platform/ui/UiKinds.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace zp {
 
+class CanvasGroup;
 class Graphic;
+class Node;
 
 struct ColorBlock {
     Color normalColor{1, 1, 1, 1};
@@ -32,6 +39,8 @@ public:
     enum class Transition { None, ColorTint };
     enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
 
+    Selectable() { AddKinds(ui_kind::kSelectable); }
+
     bool interactable = true;
     Transition transition = Transition::ColorTint;
     ColorBlock colors;
@@ -49,7 +58,9 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    // Keeps the tint in step with interactable changes; derived classes use Update.
+    // Keeps the tint in step with interactable changes; derived classes use Update. The
+    // canvas groups above are found again only when the tree changed; their settings and
+    // the own flag are read each time.
     void LateUpdate() override;
 
     void OnPointerDown(PointerEventData& eventData) override;
@@ -64,6 +75,13 @@ protected:
     virtual void DoStateTransition(SelectionState state);
 
 private:
+    // The canvas groups' verdict, as CanvasGroup::InteractableAt gives it.
+    bool GroupsAllowInteraction() const;
+
+    // The enabled groups at and above the node, nearest first, with their nodes; found at
+    // structure version m_groupsVersion.
+    mutable std::vector<std::pair<const CanvasGroup*, const Node*>> m_groups;
+    mutable std::uint64_t m_groupsVersion = ~std::uint64_t{0};
     bool m_pointerInside = false;
     bool m_pointerDown = false;
     bool m_selected = false;

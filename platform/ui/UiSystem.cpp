@@ -26,8 +26,8 @@ constexpr float kPi = 3.14159265358979323846f;
 
 template <class H>
 bool HasHandler(const Node* node) {
-    for (Component* c : node->Components()) {
-        if (c->IsActiveAndEnabled() && dynamic_cast<H*>(c)) return true;
+    for (Component* c : node->ComponentsView()) {
+        if (c->IsActiveAndEnabled() && detail::CastComponent<H>(c)) return true;
     }
     return false;
 }
@@ -48,7 +48,7 @@ bool Execute(Node* node, F&& call) {
     bool any = false;
     for (Component* c : node->Components()) {
         if (!c->IsActiveAndEnabled()) continue;  // a handler may disable the next one
-        if (H* h = dynamic_cast<H*>(c)) {
+        if (H* h = detail::CastComponent<H>(c)) {
             call(*h);
             any = true;
         }
@@ -133,20 +133,32 @@ bool UiSystem::ScreenPointInCanvas(Vec2 screen) const {
 }
 
 void UiSystem::ApplyCanvasSize() {
-    const Vec2 size = CanvasSize();
-    // Only the outermost canvases of each branch are root canvases.
-    std::vector<Node*> stack = GetRuntimeRef().Roots();
-    std::reverse(stack.begin(), stack.end());
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        bool isCanvas = false;
-        for (Canvas* c : n->GetComponents<Canvas>()) isCanvas = isCanvas || c->Enabled();
-        if (isCanvas) {
-            if (n->RectSize() != size) n->SetRectSize(size);
-            continue;
+    Runtime& runtime = GetRuntimeRef();
+    if (runtime.StructureVersion() != m_rootCanvasVersion) {
+        // Only the outermost canvases of each branch are root canvases.
+        m_rootCanvases.clear();
+        const PtrListView<Node> roots = runtime.RootsView();
+        std::vector<Node*> stack;
+        for (std::size_t i = roots.size(); i-- > 0;) stack.push_back(roots[i]);
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            bool isCanvas = false;
+            if (n->KindMask() & ui_kind::kCanvas) {
+                for (Component* c : n->ComponentsView()) isCanvas = isCanvas || ((c->Kinds() & ui_kind::kCanvas) && c->Enabled());
+            }
+            if (isCanvas) {
+                m_rootCanvases.push_back(n);
+                continue;
+            }
+            const PtrListView<Node> children = n->ChildrenView();
+            for (std::size_t i = children.size(); i-- > 0;) stack.push_back(children[i]);
         }
-        for (Node* child : n->Children()) stack.push_back(child);
+        m_rootCanvasVersion = runtime.StructureVersion();
+    }
+    const Vec2 size = CanvasSize();
+    for (Node* n : m_rootCanvases) {
+        if (n->RectSize() != size) n->SetRectSize(size);
     }
 }
 
@@ -174,7 +186,7 @@ void UiSystem::RemoveInputSource(InputSource* source) {
 
 // --- drawing and hit testing ---
 
-std::vector<UiSystem::VisualItem> UiSystem::CollectVisuals() const {
+void UiSystem::CollectVisuals() {
     struct Context {
         bool inCanvas = false;
         bool hidden = false;  // under a disabled canvas
@@ -183,64 +195,104 @@ std::vector<UiSystem::VisualItem> UiSystem::CollectVisuals() const {
         float alpha = 1;
         bool blocks = true;
     };
-    std::vector<VisualItem> items;
+    m_visuals.clear();
+    m_canvasSettings.clear();
+    m_groupSettings.clear();
+    m_particleSettings.clear();
     // Depth first in hierarchy order, without recursion (deep trees are fine).
     std::vector<std::pair<Node*, Context>> stack;
-    const std::vector<Node*> roots = GetRuntimeRef().Roots();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, Context{}});
+    const PtrListView<Node> roots = GetRuntimeRef().RootsView();
+    for (std::size_t i = roots.size(); i-- > 0;) stack.push_back({roots[i], Context{}});
     while (!stack.empty()) {
         auto [node, ctx] = stack.back();
         stack.pop_back();
         if (!node->ActiveInHierarchy()) continue;
-        const std::vector<Component*> components = node->Components();
-        for (Component* c : components) {
-            auto* canvas = dynamic_cast<Canvas*>(c);
-            if (!canvas) continue;
-            if (!canvas->Enabled()) {
-                ctx.hidden = true;
-                continue;
-            }
-            if (!ctx.inCanvas || canvas->overrideSorting) ctx.order = canvas->sortingOrder;
-            ctx.inCanvas = true;
-            ctx.hidden = false;
-            ctx.raycaster = false;
-            for (Component* r : components) {
-                if (dynamic_cast<GraphicRaycaster*>(r) && r->IsActiveAndEnabled()) ctx.raycaster = true;
-            }
-            break;
-        }
-        for (Component* c : components) {
-            auto* group = dynamic_cast<CanvasGroup*>(c);
-            if (!group || !group->IsActiveAndEnabled()) continue;
-            const float a = std::clamp(group->alpha, 0.0f, 1.0f);
-            if (group->ignoreParentGroups) {
-                ctx.alpha = a;
-                ctx.blocks = group->blocksRaycasts;
-            } else {
-                ctx.alpha *= a;
-                ctx.blocks = ctx.blocks && group->blocksRaycasts;
+        const std::uint32_t kinds = node->KindMask();
+        const PtrListView<Component> components = node->ComponentsView();
+        if (kinds & ui_kind::kCanvas) {
+            for (Component* c : components) {
+                if (!(c->Kinds() & ui_kind::kCanvas)) continue;
+                auto* canvas = static_cast<Canvas*>(c);
+                if (!canvas->Enabled()) {
+                    ctx.hidden = true;
+                    continue;
+                }
+                m_canvasSettings.push_back({canvas, canvas->sortingOrder, canvas->overrideSorting});
+                if (!ctx.inCanvas || canvas->overrideSorting) ctx.order = canvas->sortingOrder;
+                ctx.inCanvas = true;
+                ctx.hidden = false;
+                ctx.raycaster = false;
+                if (kinds & ui_kind::kGraphicRaycaster) {
+                    for (Component* r : components) {
+                        if ((r->Kinds() & ui_kind::kGraphicRaycaster) && r->IsActiveAndEnabled()) ctx.raycaster = true;
+                    }
+                }
+                break;
             }
         }
-        for (Component* c : components) {
-            if (!c->IsActiveAndEnabled()) continue;
-            if (auto* g = dynamic_cast<Graphic*>(c)) {
-                if (!ctx.inCanvas || ctx.hidden) continue;
-                items.push_back({ctx.order, g, nullptr, ctx.alpha, ctx.raycaster, ctx.blocks});
-            } else if (auto* p = dynamic_cast<ParticleSystem*>(c)) {
-                items.push_back({p->sortingOrder, nullptr, p, ctx.alpha, false, false});
+        if (kinds & ui_kind::kCanvasGroup) {
+            for (Component* c : components) {
+                if (!(c->Kinds() & ui_kind::kCanvasGroup) || !c->IsActiveAndEnabled()) continue;
+                auto* group = static_cast<CanvasGroup*>(c);
+                m_groupSettings.push_back({group, group->alpha, group->blocksRaycasts, group->ignoreParentGroups});
+                const float a = std::clamp(group->alpha, 0.0f, 1.0f);
+                if (group->ignoreParentGroups) {
+                    ctx.alpha = a;
+                    ctx.blocks = group->blocksRaycasts;
+                } else {
+                    ctx.alpha *= a;
+                    ctx.blocks = ctx.blocks && group->blocksRaycasts;
+                }
             }
         }
-        const std::vector<Node*> children = node->Children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, ctx});
+        if (kinds & (ui_kind::kGraphic | ui_kind::kParticleSystem)) {
+            for (Component* c : components) {
+                if (!c->IsActiveAndEnabled()) continue;
+                if (c->Kinds() & ui_kind::kGraphic) {
+                    if (!ctx.inCanvas || ctx.hidden) continue;
+                    m_visuals.push_back({ctx.order, static_cast<Graphic*>(c), nullptr, ctx.alpha, ctx.raycaster, ctx.blocks});
+                } else if (c->Kinds() & ui_kind::kParticleSystem) {
+                    auto* p = static_cast<ParticleSystem*>(c);
+                    m_particleSettings.push_back({p, p->sortingOrder});
+                    m_visuals.push_back({p->sortingOrder, nullptr, p, ctx.alpha, false, false});
+                }
+            }
+        }
+        const PtrListView<Node> children = node->ChildrenView();
+        for (std::size_t i = children.size(); i-- > 0;) stack.push_back({children[i], ctx});
     }
-    std::stable_sort(items.begin(), items.end(), [](const VisualItem& a, const VisualItem& b) { return a.order < b.order; });
-    return items;
+    std::stable_sort(m_visuals.begin(), m_visuals.end(),
+                     [](const VisualItem& a, const VisualItem& b) { return a.order < b.order; });
+    m_visualsVersion = GetRuntimeRef().StructureVersion();
+    ++m_visualBuilds;
+}
+
+bool UiSystem::VisualsCurrent() const {
+    if (GetRuntimeRef().StructureVersion() != m_visualsVersion) return false;
+    for (const CanvasSetting& c : m_canvasSettings) {
+        if (c.canvas->sortingOrder != c.sortingOrder || c.canvas->overrideSorting != c.overrideSorting) return false;
+    }
+    for (const GroupSetting& g : m_groupSettings) {
+        if (g.group->alpha != g.alpha || g.group->blocksRaycasts != g.blocksRaycasts ||
+            g.group->ignoreParentGroups != g.ignoreParentGroups) {
+            return false;
+        }
+    }
+    for (const ParticleSetting& p : m_particleSettings) {
+        if (p.particles->sortingOrder != p.sortingOrder) return false;
+    }
+    return true;
+}
+
+const std::vector<UiSystem::VisualItem>& UiSystem::Visuals() {
+    if (!VisualsCurrent()) CollectVisuals();
+    return m_visuals;
 }
 
 void UiSystem::BuildDrawList(DrawList& out) {
     out.Clear();
     ApplyCanvasSize();
-    for (const VisualItem& item : CollectVisuals()) {
+    for (const VisualItem& item : Visuals()) {
         if (item.graphic) {
             if (item.alpha > 0) item.graphic->Draw(out, item.alpha);
         } else if (item.particles) {
@@ -249,22 +301,80 @@ void UiSystem::BuildDrawList(DrawList& out) {
     }
 }
 
+namespace {
+
+// Whether an item of the visual list can take taps at all (its graphic's own flag and place
+// aside, which change without the list being made anew).
+bool InRaycast(const UiSystem::VisualItem& item) { return item.graphic && item.raycaster && item.blocksRaycasts; }
+
+} // namespace
+
 std::vector<Node*> UiSystem::RaycastAll(Vec2 screen) {
     std::vector<Node*> hits;
-    const std::vector<VisualItem> items = CollectVisuals();
+    const std::vector<VisualItem>& items = Visuals();
+    const Vec2 canvas = ScreenToCanvas(screen);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         Graphic* g = it->graphic;
-        if (!g || !g->raycastTarget || !it->raycaster || !it->blocksRaycasts) continue;
+        if (!InRaycast(*it) || !g->raycastTarget) continue;
         // A transparent graphic still takes taps: an invisible full-screen mask must.
-        if (!g->RectContainsScreenPoint(screen) || !g->IsRaycastLocationValid(screen)) continue;
+        if (!g->RectContainsCanvasPoint(canvas) || !g->IsRaycastLocationValid(screen)) continue;
         hits.push_back(g->GetNode());
     }
     return hits;
 }
 
+Node* UiSystem::TopHit(Vec2 screen, int& index) {
+    const std::vector<VisualItem>& items = Visuals();
+    const Vec2 canvas = ScreenToCanvas(screen);
+    for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
+        const VisualItem& item = items[static_cast<std::size_t>(i)];
+        Graphic* g = item.graphic;
+        if (!InRaycast(item) || !g->raycastTarget) continue;
+        if (!g->RectContainsCanvasPoint(canvas) || !g->IsRaycastLocationValid(screen)) continue;
+        index = i;
+        return g->GetNode();
+    }
+    index = -1;
+    return nullptr;
+}
+
 Node* UiSystem::RaycastTop(Vec2 screen) {
-    const std::vector<Node*> hits = RaycastAll(screen);
-    return hits.empty() ? nullptr : hits.front();
+    int index = -1;
+    return TopHit(screen, index);
+}
+
+Node* UiSystem::StillPointerHit(Vec2 screen) {
+    const std::vector<VisualItem>& items = Visuals();
+    HitCache& cache = m_hitCache;
+    // The items from the top of the list down to the last hit (all of them when nothing was
+    // hit) decide the hit; those below it cannot change it. Each one's answer depends on
+    // whether it takes taps and on its placement and size.
+    const int last = cache.index < 0 ? 0 : cache.index;
+    bool same = cache.valid && cache.screen == screen && cache.screenWidth == m_screenWidth &&
+                cache.screenHeight == m_screenHeight && cache.visualBuild == m_visualBuilds;
+    for (std::size_t k = 0, i = items.size(); same && i-- > static_cast<std::size_t>(last);) {
+        const VisualItem& item = items[i];
+        if (!InRaycast(item)) continue;
+        const Graphic* g = item.graphic;
+        const auto& [target, stamp] = cache.above[k++];
+        same = !(g->Kinds() & ui_kind::kCustomHitArea) && g->raycastTarget == target && g->GetNode()->WorldStamp() == stamp;
+    }
+    if (same) return cache.hit;
+
+    cache.above.clear();
+    Node* hit = TopHit(screen, cache.index);
+    const int stop = cache.index < 0 ? 0 : cache.index;
+    for (std::size_t i = items.size(); i-- > static_cast<std::size_t>(stop);) {
+        const VisualItem& item = items[i];
+        if (InRaycast(item)) cache.above.emplace_back(item.graphic->raycastTarget, item.graphic->GetNode()->WorldStamp());
+    }
+    cache.valid = true;
+    cache.screen = screen;
+    cache.screenWidth = m_screenWidth;
+    cache.screenHeight = m_screenHeight;
+    cache.visualBuild = m_visualBuilds;
+    cache.hit = hit;
+    return hit;
 }
 
 // --- events ---
@@ -461,7 +571,7 @@ void UiSystem::DispatchEvents() {
     }
     // Things under a still pointer may appear or go away.
     if (events.empty() && m_pointerSeen) {
-        Node* hit = RaycastTop(m_pointer.Position());
+        Node* hit = StillPointerHit(m_pointer.Position());
         for (PointerEventData& d : m_data) d.pointerCurrentRaycast = hit;
         HandleHover(hit, m_data[0]);
     }

@@ -29,8 +29,10 @@
 namespace zp {
 
 class Canvas;
+class CanvasGroup;
 class Component;
 class Graphic;
+class ParticleSystem;
 
 struct ScreenRect {
     float x = 0, y = 0, width = 0, height = 0;  // pixels, origin bottom-left
@@ -72,7 +74,8 @@ public:
     Vec2 CanvasToScreen(Vec2 canvas) const;
     bool ScreenPointInCanvas(Vec2 screen) const;
     // Sizes every root canvas's rect to the canvas size (done each frame; call it after
-    // building a canvas when its size is needed in the same frame).
+    // building a canvas when its size is needed in the same frame). The root canvases are
+    // looked for again only when the tree changed.
     void ApplyCanvasSize();
 
     // --- services ---
@@ -87,12 +90,18 @@ public:
     const PointerInput& Pointer() const { return m_pointer; }
 
     // --- drawing and hit testing ---
-    // Everything visible, in draw order: canvases by sorting order, then hierarchy order.
+    // The list of everything visible, in draw order (canvases by sorting order, then
+    // hierarchy order), is kept between frames. It is made anew when the tree changed
+    // (Runtime::StructureVersion) or when a setting it was made from changed: a canvas's
+    // sorting, a canvas group's alpha, blocking or ignoring of its parents, a particle
+    // system's sorting order. Those settings are plain fields, so each use compares them.
     void BuildDrawList(DrawList& out);
     // The topmost raycast target under a screen point, or null.
     Node* RaycastTop(Vec2 screen);
     // Every raycast target under a screen point, topmost first.
     std::vector<Node*> RaycastAll(Vec2 screen);
+    // How many times the visual list was made (tests of the cache read it).
+    std::uint64_t VisualListBuilds() const { return m_visualBuilds; }
 
     // --- events ---
     // The event data of a pointer button (0 left, 1 right, 2 middle) as of the latest event.
@@ -117,7 +126,16 @@ public:
 
 private:
     Runtime& GetRuntimeRef() const;
-    std::vector<VisualItem> CollectVisuals() const;
+    // The visual list, made anew when it is stale.
+    const std::vector<VisualItem>& Visuals();
+    bool VisualsCurrent() const;
+    void CollectVisuals();
+    // The topmost hit at a canvas point among the visual list's items, and its place in the
+    // list (-1: nothing was hit).
+    Node* TopHit(Vec2 screen, int& index);
+    // The hit of a pointer that did not move: the last one when nothing it depends on
+    // changed, else a new test.
+    Node* StillPointerHit(Vec2 screen);
     void DispatchEvents();
     void HandleHover(Node* target, PointerEventData& data);
     void HandlePress(const PointerEvent& e);
@@ -136,6 +154,45 @@ private:
     PointerEventData m_data[3];
     bool m_pointerSeen = false;
     Ref<Node> m_selected;
+
+    // The visual list and what it was made from.
+    struct CanvasSetting {
+        const Canvas* canvas;
+        int sortingOrder;
+        bool overrideSorting;
+    };
+    struct GroupSetting {
+        const CanvasGroup* group;
+        float alpha;
+        bool blocksRaycasts;
+        bool ignoreParentGroups;
+    };
+    struct ParticleSetting {
+        const ParticleSystem* particles;
+        int sortingOrder;
+    };
+    std::vector<VisualItem> m_visuals;
+    std::vector<CanvasSetting> m_canvasSettings;
+    std::vector<GroupSetting> m_groupSettings;
+    std::vector<ParticleSetting> m_particleSettings;
+    std::uint64_t m_visualsVersion = ~std::uint64_t{0};  // structure version they were made at
+    std::uint64_t m_visualBuilds = 0;
+
+    // The last hit test of the pointer: where, on which list, and the state of every item
+    // from the top of the list down to the hit (whether it takes taps, its placement).
+    struct HitCache {
+        bool valid = false;
+        Vec2 screen;
+        int screenWidth = 0, screenHeight = 0;
+        std::uint64_t visualBuild = 0;
+        int index = -1;
+        Node* hit = nullptr;
+        std::vector<std::pair<bool, std::uint64_t>> above;  // raycastTarget, world stamp
+    } m_hitCache;
+
+    // The root canvases' nodes, found at structure version m_rootCanvasVersion.
+    std::vector<Node*> m_rootCanvases;
+    std::uint64_t m_rootCanvasVersion = ~std::uint64_t{0};
     std::vector<VibrationRecord> m_vibrations;
 };
 

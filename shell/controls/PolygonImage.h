@@ -19,6 +19,8 @@ public:
     // off for physics (a tap area is no wall) and shaped like the image's rect.
     zp::Ref<zp::PolygonCollider2D> mCollider;
 
+    PolygonImage() { MarkCustomHitArea(); }
+
     void OnEnable() override;
     bool IsRaycastLocationValid(zp::Vec2 screenPoint) const override;
 
