@@ -5,9 +5,9 @@
 // Screen: the real board, "Scene/Scene_Main" opened through zephyra::Game (headless, a
 // temporary data folder, seed 7, no bot) with its HUD and 60 balls of the game's own sizes
 // (values 2 to 8), dropped in rows over the container and left to settle for some seconds
-// of game time before anything is measured; the merge gate is
-// closed meanwhile, so the 60 balls stay 60. One pointer move over the board is sent first, so the UI
-// has seen a pointer and hit-tests it every frame, as a window's UI does with a still mouse.
+// of game time before anything is measured; the merge gate is closed meanwhile, so the 60
+// balls stay 60. One pointer move over the board is sent first, so the UI has seen a
+// pointer and hit-tests it every frame, as a window's UI does with a still mouse.
 //
 // Measured, per frame:
 //   runtime   the whole per-frame path of a drawn frame: the UI's input stage (sources
@@ -23,8 +23,10 @@
 //             (nine-slice parts included) at its place, size, turn and tint, and one
 //             pre-rendered texture per text run (its glyphs composed once from the atlas);
 //             what lies wholly off the target (panels parked out of sight) is left out.
-// The program ends with "ratio runtime/raw = X.XX" (goal: at most 1.5), and the renderer's
-// ratio on the line after.
+// Each has a benchmark of its own for the table; the ratios come from a fourth that runs the
+// three frame by frame in turn (medians of their frames), so that the machine's other load
+// weighs on them alike. The program ends with "ratio runtime/raw = X.XX" (goal: at most
+// 1.5), and the renderer's ratio on the line after.
 #include "app/Game.h"
 #include "board/ClassSphere.h"
 #include "board/Config.h"
@@ -44,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -524,23 +527,57 @@ void BM_RendererOnly(benchmark::State& state) {
     state.counters["copies"] = path.renderer.LastStats().copies;
 }
 
+double Median(std::vector<double> t) {
+    if (t.empty()) return 0;
+    std::sort(t.begin(), t.end());
+    const std::size_t n = t.size();
+    return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
+
+// The three paths frame by frame in turn, each frame timed on its own: a load that comes
+// and goes on the machine weighs on all three alike, which three benchmarks run one after
+// the other cannot promise. Its medians make the ratios.
+struct SideBySide {
+    std::vector<double> runtime, renderer, raw;  // seconds, a frame each
+};
+SideBySide g_sideBySide;
+
+void BM_SideBySide(benchmark::State& state) {
+    UiPath ui;
+    RendererPath renderer;
+    auto raw = NewRaw();
+    ui.Frame();
+    renderer.Frame();
+    raw->Frame();
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](auto&& frame, std::vector<double>& out) {
+        const auto start = Clock::now();
+        frame();
+        out.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    };
+    SideBySide& t = g_sideBySide;
+    t = {};
+    int turn = 0;
+    for (auto _ : state) {
+        // The order turns every frame, so that no path always follows the same one.
+        for (int k = 0; k < 3; ++k) {
+            switch ((turn + k) % 3) {
+            case 0: timed([&] { ui.Frame(); }, t.runtime); break;
+            case 1: timed([&] { renderer.Frame(); }, t.renderer); break;
+            default: timed([&] { raw->Frame(); }, t.raw); break;
+            }
+        }
+        ++turn;
+    }
+    state.counters["runtime_ms"] = Median(t.runtime) * 1e3;
+    state.counters["renderer_ms"] = Median(t.renderer) * 1e3;
+    state.counters["raw_ms"] = Median(t.raw) * 1e3;
+}
+
 BENCHMARK(BM_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RuntimeDrawPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perFrame;  // seconds, best run of each benchmark
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
-            const double seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
-            const std::string name = r.run_name.function_name;
-            if (auto it = perFrame.find(name); it == perFrame.end() || seconds < it->second) perFrame[name] = seconds;
-        }
-    }
-};
+BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 
 // All paths must draw the same picture, or the comparison means nothing. Text differs a
 // little (the raw runs take the atlas's nearest texels, the renderer filters them).
@@ -585,15 +622,15 @@ int main(int argc, char** argv) {
     }
     g_board = board.get();
     const bool same = SamePicture();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_board = nullptr;
     board.reset();
-    const auto& t = reporter.perFrame;
-    if (t.count("BM_RawSdl") && t.count("BM_RuntimeDrawPath") && t.count("BM_RendererOnly")) {
-        const double raw = t.at("BM_RawSdl"), runtime = t.at("BM_RuntimeDrawPath"), renderer = t.at("BM_RendererOnly");
-        std::printf("per frame: runtime %.3f ms, renderer %.3f ms, raw %.3f ms\n", runtime * 1e3, renderer * 1e3, raw * 1e3);
+    const SideBySide& t = g_sideBySide;
+    const double raw = Median(t.raw), runtime = Median(t.runtime), renderer = Median(t.renderer);
+    if (raw > 0 && runtime > 0 && renderer > 0) {
+        std::printf("per frame, side by side (median of %zu frames each): runtime %.3f ms, renderer %.3f ms, raw %.3f ms\n",
+                    t.raw.size(), runtime * 1e3, renderer * 1e3, raw * 1e3);
         std::printf("ratio runtime/raw = %.2f\n", runtime / raw);
         std::printf("ratio renderer/raw = %.2f\n", renderer / raw);
     }
