@@ -174,10 +174,10 @@ std::string CommandLineUsage() {
            "                     frame's pacing or the vsync is left out)\n"
            "  -h, --help         show this text\n"
            "\n"
-           "Exit status: 0 on success; 1 when a ball escaped the walls, a screenshot, script or\n"
-           "report failed, the data folder cannot be used or another game has it, the settings\n"
-           "file cannot be used with the backend given, or a headless run could not always\n"
-           "save the game's progress; 2 for a bad command line.\n";
+           "Exit status: 0 on success; 1 when a ball escaped the walls, a screenshot, script,\n"
+           "report or frame-times file failed, the data folder cannot be used or another game\n"
+           "has it, the settings file cannot be used with the backend given, or a headless run\n"
+           "could not always save the game's progress; 2 for a bad command line.\n";
 }
 
 } // namespace zephyra

@@ -39,8 +39,9 @@ struct ParsedOptions {
 
 // Accepts "--frames N" (or "--frames=N"), "--seed N", "--balls N",
 // "--scene main|demo|gallery|start", "--script FILE", "--screenshot FILE", "--data-dir DIR",
-// "--config FILE", "--report FILE", "--frame-times FILE", "--backend embedded|URL", "--wechat approve|refuse",
-// "--autoplay", "--accept-consent", "--headless", "--fixed-step", "--help" / "-h".
+// "--config FILE", "--report FILE", "--frame-times FILE", "--backend embedded|URL",
+// "--wechat approve|refuse", "--autoplay", "--accept-consent", "--headless", "--fixed-step",
+// "--help" / "-h".
 ParsedOptions ParseCommandLine(const std::vector<std::string_view>& args);
 ParsedOptions ParseCommandLine(int argc, const char* const* argv);
 
