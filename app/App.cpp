@@ -13,6 +13,8 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <initializer_list>
 #include <string_view>
@@ -66,9 +68,47 @@ bool ScriptFinished(const CommandLine& options, const ScriptedInput* script, std
     return false;
 }
 
-void RunLoop(Runtime& runtime, int frames, bool untilClosed) {
+// The calling thread's processor time in milliseconds. A frame's waits for its pacing (the
+// sleep to the frame's due time, a present held back by the vsync) take none of it, so the
+// difference over a frame is the frame's own work on the main thread.
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The --frame-times file, opened before the first frame; null without the option, and when
+// it cannot be made (reported on err, `ok` false).
+std::unique_ptr<std::ofstream> OpenFrameTimes(const CommandLine& options, std::ostream& err, bool& ok) {
+    ok = true;
+    if (options.frameTimes.empty()) return nullptr;
+    auto file = std::make_unique<std::ofstream>(options.frameTimes, std::ios::binary | std::ios::trunc);
+    if (*file) return file;
+    err << "zephyra: could not write the frame times " << options.frameTimes << "\n";
+    ok = false;
+    return nullptr;
+}
+
+bool CloseFrameTimes(const CommandLine& options, std::unique_ptr<std::ofstream> file, std::ostream& err) {
+    if (!file) return true;
+    file->flush();
+    if (*file) return true;
+    err << "zephyra: could not write the frame times " << options.frameTimes << "\n";
+    return false;
+}
+
+// Runs the frames; with `frameTimes`, writes a line per frame with the milliseconds of its work.
+void RunLoop(Runtime& runtime, int frames, bool untilClosed, std::ostream* frameTimes) {
     for (int frame = 0; untilClosed || frame < frames; ++frame) {
+        const double start = frameTimes ? ThreadMilliseconds() : 0;
         runtime.RunFrame();
+        if (frameTimes) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%.3f\n", ThreadMilliseconds() - start);
+            // Written out at once (after the frame's time was taken), so that whoever watches
+            // the file while the game runs knows which frames have come.
+            *frameTimes << line << std::flush;
+        }
         if (runtime.QuitRequested()) break;
     }
 }
@@ -157,13 +197,17 @@ int RunGame(const CommandLine& options, std::ostream& err) {
     if (!options.headless) OperatingSystem::SetLaunchEnabled(true);
     bool scriptOk = true;
     const ScriptedInput* script = AddScript(options, game.Ui(), scriptOk);
+    bool timesOk = true;
+    auto frameTimes = OpenFrameTimes(options, err, timesOk);
+    if (!timesOk) return 1;
     // Nobody can answer the consent of a headless run or of the bot's.
     if (options.acceptConsent || options.headless || options.autoplay) game.AcceptConsent();
-    RunLoop(game.GetRuntime(), options.frames, RunsUntilClosed(options));
+    RunLoop(game.GetRuntime(), options.frames, RunsUntilClosed(options), frameTimes.get());
     game.Quit();
     scriptOk = ScriptFinished(options, script, err) && scriptOk;
+    timesOk = CloseFrameTimes(options, std::move(frameTimes), err);
 
-    int status = (Screenshot(options, game.Renderer(), err) && scriptOk) ? 0 : 1;
+    int status = (Screenshot(options, game.Renderer(), err) && scriptOk && timesOk) ? 0 : 1;
     if (!options.report.empty() && !WriteReport(options.report, game.Report(), err)) status = 1;
     if (game.Stats() && game.Stats()->escaped != 0) status = 1;
     // Nobody watched a headless run's toasts: its status says that progress was lost to the disk.
@@ -223,10 +267,14 @@ int RunApp(const CommandLine& options, std::ostream& out, std::ostream& err) {
     } else if (options.scene == Scene::Demo) {
         director = &BuildDropScene(runtime, options);
     }
-    RunLoop(runtime, options.frames, untilClosed);
+    bool timesOk = true;
+    auto frameTimes = OpenFrameTimes(options, err, timesOk);
+    if (!timesOk) return 1;
+    RunLoop(runtime, options.frames, untilClosed, frameTimes.get());
     scriptOk = ScriptFinished(options, script, err) && scriptOk;
+    timesOk = CloseFrameTimes(options, std::move(frameTimes), err);
 
-    int status = (Screenshot(options, renderer, err) && scriptOk) ? 0 : 1;
+    int status = (Screenshot(options, renderer, err) && scriptOk && timesOk) ? 0 : 1;
     if (director) {
         const DemoReport report = Report(*director);
         PrintDemoReport(report, out);

@@ -58,7 +58,7 @@ ParsedOptions ParseCommandLine(const std::vector<std::string_view>& args) {
         }
         const bool textOption = name == "--scene" || name == "--script" || name == "--screenshot" ||
                                 name == "--data-dir" || name == "--config" || name == "--report" ||
-                                name == "--backend" || name == "--wechat";
+                                name == "--backend" || name == "--wechat" || name == "--frame-times";
         if (name != "--frames" && name != "--seed" && name != "--balls" && !textOption) {
             return fail("unknown option '" + std::string(arg) + "'");
         }
@@ -88,6 +88,8 @@ ParsedOptions ParseCommandLine(const std::vector<std::string_view>& args) {
                 o.dataDir = std::string(value);
             } else if (name == "--config") {
                 o.config = std::string(value);
+            } else if (name == "--frame-times") {
+                o.frameTimes = std::string(value);
             } else if (name == "--backend") {
                 const bool address = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
                 if (value != "embedded" && !address) {
@@ -167,12 +169,15 @@ std::string CommandLineUsage() {
            "  --balls N          balls to drop (default 12, at most 500)\n"
            "  --script FILE      timed pointer input, a JSON list of steps\n"
            "  --screenshot FILE  write the last frame as a PNG\n"
+           "  --frame-times FILE write a line per frame with the milliseconds of its work on\n"
+           "                     the main thread (processor time, so the wait for the next\n"
+           "                     frame's pacing or the vsync is left out)\n"
            "  -h, --help         show this text\n"
            "\n"
-           "Exit status: 0 on success; 1 when a ball escaped the walls, a screenshot, script or\n"
-           "report failed, the data folder cannot be used or another game has it, the settings\n"
-           "file cannot be used with the backend given, or a headless run could not always\n"
-           "save the game's progress; 2 for a bad command line.\n";
+           "Exit status: 0 on success; 1 when a ball escaped the walls, a screenshot, script,\n"
+           "report or frame-times file failed, the data folder cannot be used or another game\n"
+           "has it, the settings file cannot be used with the backend given, or a headless run\n"
+           "could not always save the game's progress; 2 for a bad command line.\n";
 }
 
 } // namespace zephyra

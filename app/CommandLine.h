@@ -27,6 +27,7 @@ struct CommandLine {
     std::string report;        // JSON summary of the run, empty for none
     std::string script;        // timed pointer input (JSON), empty for none
     std::string screenshot;    // PNG of the last frame, empty for none
+    std::string frameTimes;    // a line per frame with its work in ms, empty for none
     bool wechatRefuses = false;  // headless and the bot: WeChat's authorisation says "取消"
     bool help = false;
 };
@@ -38,8 +39,9 @@ struct ParsedOptions {
 
 // Accepts "--frames N" (or "--frames=N"), "--seed N", "--balls N",
 // "--scene main|demo|gallery|start", "--script FILE", "--screenshot FILE", "--data-dir DIR",
-// "--config FILE", "--report FILE", "--backend embedded|URL", "--wechat approve|refuse",
-// "--autoplay", "--accept-consent", "--headless", "--fixed-step", "--help" / "-h".
+// "--config FILE", "--report FILE", "--frame-times FILE", "--backend embedded|URL",
+// "--wechat approve|refuse", "--autoplay", "--accept-consent", "--headless", "--fixed-step",
+// "--help" / "-h".
 ParsedOptions ParseCommandLine(const std::vector<std::string_view>& args);
 ParsedOptions ParseCommandLine(int argc, const char* const* argv);
 

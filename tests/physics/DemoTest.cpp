@@ -37,6 +37,17 @@ TEST(CommandLineTest, GoodCommandLines) {
     }
 }
 
+// Frame times are off unless asked for, and then go to the file named, in either spelling.
+TEST(CommandLineTest, FrameTimesFileIsOptional) {
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"--headless"}).options.frameTimes, "") << "off by default";
+    const auto spaced = ParseCommandLine({"--frame-times", "t.txt", "--frames", "5"});
+    EXPECT_EQ(spaced.error, "");
+    EXPECT_EQ(spaced.options.frameTimes, "t.txt");
+    EXPECT_EQ(spaced.options.frames, 5) << "the option takes its value and no more";
+    EXPECT_EQ(ParseCommandLine({"--frame-times=/tmp/a b.txt"}).options.frameTimes, "/tmp/a b.txt");
+    EXPECT_NE(zephyra::CommandLineUsage().find("--frame-times FILE"), std::string::npos);
+}
+
 TEST(CommandLineTest, BadCommandLinesSayWhatIsWrong) {
     struct Case {
         std::vector<std::string_view> args;
@@ -55,6 +66,8 @@ TEST(CommandLineTest, BadCommandLinesSayWhatIsWrong) {
         {{"--seed", "+3"}, "'--seed' needs a whole number"},
         {{"--seed", "18446744073709551616"}, "'--seed' needs a whole number"},
         {{"--frames=10=2"}, "not '10=2'"},
+        {{"--frame-times"}, "'--frame-times' needs a value"},
+        {{"--frame-times="}, "'--frame-times' needs a value"},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseCommandLine(c.args);
