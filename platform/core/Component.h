@@ -77,6 +77,7 @@ public:
     // Which of FixedUpdate, Update and LateUpdate this component's class overrides (all,
     // unless it was made through Node::AddComponent or the template registry).
     std::uint8_t FrameHooks() const { return m_frameHooks; }
+    bool FrameHooksPaused() const { return m_hooksPaused; }
     // The hooks class T overrides, told at compile time. A hook T declares where it cannot be
     // named from here (private or protected) counts as overridden.
     template <class T>
@@ -109,6 +110,9 @@ public:
 
 protected:
     void AddKinds(std::uint32_t bits) { m_kinds |= bits; }
+    // While paused, the frame loop skips this component's FixedUpdate, Update and LateUpdate;
+    // it keeps its place in their order. For components that know when they are idle.
+    void PauseFrameHooks(bool paused) { m_hooksPaused = paused; }
 
 private:
     friend class Node;
@@ -127,6 +131,7 @@ private:
     int m_hookSlot[3] = {-1, -1, -1};
     bool m_registered = false;   // in the runtime's enabled components
     std::uint8_t m_frameHooks = kAllFrameHooks;
+    bool m_hooksPaused = false;
     std::uint32_t m_kinds = 0;
     std::unordered_map<std::string, std::function<void()>> m_methods;
     std::unordered_map<std::string, std::function<void(const std::string&)>> m_messages;

@@ -358,7 +358,7 @@ void Runtime::ForEachStarted(int hook, F&& call) {
     const std::size_t count = items.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = items[i];
-        if (c && c->m_started && c->m_enableState) call(*c);
+        if (c && c->m_started && c->m_enableState && !c->m_hooksPaused) call(*c);
     }
     --m_iterating;
     CompactEnabled();

@@ -34,6 +34,7 @@ void ParticleSystem::EmitOne() {
     p.lifetime = std::max(0.001f, Pick(startLifetime));
     p.startColor = startColor;
     m_particles.push_back(p);
+    PauseFrameHooks(false);
 }
 
 void ParticleSystem::Emit(int count) {
@@ -44,6 +45,7 @@ void ParticleSystem::Play() {
     if (m_emitting) return;
     m_playing = true;
     m_emitting = true;
+    PauseFrameHooks(false);
     m_time = 0;
     m_emitCarry = 0;
     Emit(burstCount);
@@ -68,8 +70,10 @@ void ParticleSystem::Update() {
 void ParticleSystem::Simulate(float dt) {
     if (dt <= 0) return;
     if (!m_emitting && m_particles.empty()) {
-        // Idle (most emitters, most of the time): nothing to age or emit.
+        // Idle (most emitters, most of the time): nothing to age or emit, and no Update
+        // until Play or Emit.
         m_playing = false;
+        PauseFrameHooks(true);
         return;
     }
     // Age and move what lives.
@@ -102,7 +106,10 @@ void ParticleSystem::Simulate(float dt) {
         if (duration <= 0) break;
     }
     // A finished cycle plays on until its particles are gone.
-    if (!m_emitting && m_particles.empty()) m_playing = false;
+    if (!m_emitting && m_particles.empty()) {
+        m_playing = false;
+        PauseFrameHooks(true);
+    }
 }
 
 void ParticleSystem::Draw(DrawList& out, float alpha) {
