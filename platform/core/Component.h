@@ -22,13 +22,16 @@ class Runtime;
 struct Collision2D;
 class Collider2D;
 
-// The per-frame hooks a component class overrides; the runtime calls a hook only on the
+// The per-frame hooks a component class overrides, and whether it overrides any contact
+// hook (OnCollision*, OnTrigger*); the runtime and the physics call a hook only on the
 // components whose class has it.
 enum FrameHook : std::uint8_t {
     kFixedUpdateHook = 1,
     kUpdateHook = 2,
     kLateUpdateHook = 4,
     kAllFrameHooks = 7,
+    kContactHooks = 8,
+    kAnyHook = 15,
 };
 
 class Component : public Object {
@@ -74,8 +77,8 @@ public:
     bool IsInvoking(const std::string& name) const;
     bool IsInvoking() const;
 
-    // Which of FixedUpdate, Update and LateUpdate this component's class overrides (all,
-    // unless it was made through Node::AddComponent or the template registry).
+    // Which of FixedUpdate, Update, LateUpdate and the contact hooks this component's class
+    // overrides (all, unless it was made through Node::AddComponent or the template registry).
     std::uint8_t FrameHooks() const { return m_frameHooks; }
     bool FrameHooksPaused() const { return m_hooksPaused; }
     // The hooks class T overrides, told at compile time. A hook T declares where it cannot be
@@ -130,7 +133,7 @@ private:
     // Index in the runtime's list of each frame hook while registered (-1 where not).
     int m_hookSlot[3] = {-1, -1, -1};
     bool m_registered = false;   // in the runtime's enabled components
-    std::uint8_t m_frameHooks = kAllFrameHooks;
+    std::uint8_t m_frameHooks = kAnyHook;
     bool m_hooksPaused = false;
     std::uint32_t m_kinds = 0;
     std::unordered_map<std::string, std::function<void()>> m_methods;
@@ -154,7 +157,16 @@ constexpr std::uint8_t Component::FrameHooksOf() {
     constexpr bool fixed = !requires { requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>; };
     constexpr bool update = !requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; };
     constexpr bool late = !requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; };
+    using OnCollision = void (Component::*)(const Collision2D&);
+    using OnTrigger = void (Component::*)(Collider2D&);
+    constexpr bool contacts =
+        !requires { requires std::is_same_v<decltype(&T::OnCollisionEnter2D), OnCollision>; } ||
+        !requires { requires std::is_same_v<decltype(&T::OnCollisionStay2D), OnCollision>; } ||
+        !requires { requires std::is_same_v<decltype(&T::OnCollisionExit2D), OnCollision>; } ||
+        !requires { requires std::is_same_v<decltype(&T::OnTriggerEnter2D), OnTrigger>; } ||
+        !requires { requires std::is_same_v<decltype(&T::OnTriggerStay2D), OnTrigger>; } ||
+        !requires { requires std::is_same_v<decltype(&T::OnTriggerExit2D), OnTrigger>; };
     return static_cast<std::uint8_t>((fixed ? kFixedUpdateHook : 0) | (update ? kUpdateHook : 0) |
-                                     (late ? kLateUpdateHook : 0));
+                                     (late ? kLateUpdateHook : 0) | (contacts ? kContactHooks : 0));
 }
 } // namespace zp

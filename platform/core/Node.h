@@ -237,8 +237,9 @@ namespace zp {
 namespace detail {
 
 // dynamic_cast<T*>(component), remembered per dynamic type: whether a class is a T, and
-// where its T part sits, never change, so each class pays for one real cast per T and
-// thread. The lookups of game code (GetComponent and its kin) go through here.
+// where its T part sits, never change, so a class pays for a real cast once per T and thread
+// (again only when another class took its slot). The lookups of game code (GetComponent and
+// its kin) go through here.
 template <class T>
 T* CastComponent(Component* component) {
     if constexpr (std::is_same_v<T, Component>) {
@@ -246,18 +247,20 @@ T* CastComponent(Component* component) {
     } else {
         struct Known {
             const std::type_info* type;
-            std::ptrdiff_t offset;  // from the Component part to the T part; -1: not a T
+            std::ptrdiff_t offset;  // from the Component part to the T part (may be negative)
+            bool isT;
         };
-        thread_local std::vector<Known> known;
+        constexpr std::size_t kSlots = 64;
+        thread_local Known known[kSlots] = {};
         const std::type_info* type = &typeid(*component);
-        for (const Known& k : known) {
-            if (k.type != type) continue;
-            if (k.offset < 0) return nullptr;
-            return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + k.offset);
+        Known& slot = known[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots];
+        if (slot.type != type) {
+            T* cast = dynamic_cast<T*>(component);
+            slot = {type, cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(component) : 0, cast != nullptr};
+            return cast;
         }
-        T* cast = dynamic_cast<T*>(component);
-        known.push_back({type, cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(component) : -1});
-        return cast;
+        if (!slot.isT) return nullptr;
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + slot.offset);
     }
 }
 

@@ -297,7 +297,7 @@ void Runtime::RegisterEnabled(Component& component) {
     if (component.m_registered) return;
     component.m_registered = true;
     ++m_enabledCount;
-    for (int h = 0; h < 3; ++h) {
+    for (int h = 0; h < 3; ++h) {  // the frame hooks' bits are 1 << h
         if (!(component.m_frameHooks & (1 << h))) continue;
         component.m_hookSlot[h] = static_cast<int>(m_hooks[h].items.size());
         m_hooks[h].items.push_back(&component);

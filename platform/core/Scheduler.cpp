@@ -220,13 +220,14 @@ void Scheduler::Tick() {
     // the next one, so only the entries present now are visited.
     const std::size_t routineCount = m_entries.size();
     for (std::size_t i = 0; i < routineCount; ++i) {
-        Entry entry = m_entries[i];  // copy: resuming may grow the list
-        if (entry.state->done) continue;
-        if (!entry.owner) {
+        const Entry& waiting = m_entries[i];
+        if (waiting.state->done) continue;
+        if (!waiting.owner) {
             Finish(m_entries[i]);
             continue;
         }
-        if (!IsDue(entry.handle.promise().wait)) continue;
+        if (!IsDue(waiting.handle.promise().wait)) continue;
+        Entry entry = waiting;  // a copy only to resume: resuming may grow the list
         Resume(entry);
     }
 

@@ -40,8 +40,9 @@ struct Collision2D {
 
 namespace detail {
 
-// The components of one node that hear about contacts, cached so that delivery needs no
-// allocation. Rebuilt when the node's component count changes or a cached one is gone.
+// The components of one node that hear about contacts (those whose class has a contact
+// hook), cached so that delivery needs no allocation. Rebuilt when the node's component
+// count changes or a cached one is gone.
 struct ContactReceivers {
     std::vector<Ref<Component>> list;
     int componentCount = -1;

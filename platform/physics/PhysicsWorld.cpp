@@ -109,7 +109,9 @@ bool RefreshReceivers(const Node* node, detail::ContactReceivers& cache) {
     for (std::size_t i = 0; !stale && i < cache.list.size(); ++i) stale = !cache.list[i];
     if (stale) {
         cache.list.clear();
-        for (Component* c : node->Components()) {
+        for (Component* c : node->ComponentsView()) {
+            // A class without contact hooks would only be handed the base's empty ones.
+            if (!(c->FrameHooks() & kContactHooks)) continue;
             if (dynamic_cast<Collider2D*>(c) || dynamic_cast<Rigidbody2D*>(c)) continue;
             cache.list.emplace_back(c);
         }

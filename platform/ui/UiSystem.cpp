@@ -7,6 +7,7 @@
 #include "platform/ui/ParticleSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zp {
@@ -261,10 +262,37 @@ void UiSystem::CollectVisuals() {
         const PtrListView<Node> children = node->ChildrenView();
         for (std::size_t i = children.size(); i-- > 0;) stack.push_back({children[i], ctx});
     }
-    std::stable_sort(m_visuals.begin(), m_visuals.end(),
-                     [](const VisualItem& a, const VisualItem& b) { return a.order < b.order; });
+    SortByOrder();
     m_visualsVersion = GetRuntimeRef().StructureVersion();
     ++m_visualBuilds;
+}
+
+void UiSystem::SortByOrder() {
+    // Stable by order. The orders are few (one per canvas that sorts on its own), so each item
+    // goes straight to its order's run; many orders fall back to a stable sort.
+    constexpr std::size_t kFewOrders = 32;
+    std::array<int, kFewOrders> orders{};
+    std::size_t distinct = 0;
+    for (const VisualItem& item : m_visuals) {
+        if (std::find(orders.begin(), orders.begin() + distinct, item.order) != orders.begin() + distinct) continue;
+        if (distinct == kFewOrders) {
+            std::stable_sort(m_visuals.begin(), m_visuals.end(),
+                             [](const VisualItem& a, const VisualItem& b) { return a.order < b.order; });
+            return;
+        }
+        orders[distinct++] = item.order;
+    }
+    if (distinct < 2) return;
+    std::sort(orders.begin(), orders.begin() + distinct);
+    std::array<std::size_t, kFewOrders + 1> start{};
+    auto slot = [&](int order) {
+        return static_cast<std::size_t>(std::lower_bound(orders.begin(), orders.begin() + distinct, order) - orders.begin());
+    };
+    for (const VisualItem& item : m_visuals) ++start[slot(item.order) + 1];
+    for (std::size_t k = 1; k <= distinct; ++k) start[k] += start[k - 1];
+    m_sortScratch.resize(m_visuals.size());
+    for (const VisualItem& item : m_visuals) m_sortScratch[start[slot(item.order)]++] = item;
+    m_visuals.swap(m_sortScratch);
 }
 
 bool UiSystem::VisualsCurrent() const {

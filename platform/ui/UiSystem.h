@@ -130,6 +130,7 @@ private:
     const std::vector<VisualItem>& Visuals();
     bool VisualsCurrent() const;
     void CollectVisuals();
+    void SortByOrder();
     // The topmost hit at a canvas point among the visual list's items, and its place in the
     // list (-1: nothing was hit).
     Node* TopHit(Vec2 screen, int& index);
@@ -172,6 +173,7 @@ private:
         int sortingOrder;
     };
     std::vector<VisualItem> m_visuals;
+    std::vector<VisualItem> m_sortScratch;
     std::vector<CanvasSetting> m_canvasSettings;
     std::vector<GroupSetting> m_groupSettings;
     std::vector<ParticleSetting> m_particleSettings;

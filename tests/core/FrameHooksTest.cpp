@@ -34,6 +34,10 @@ static_assert(Component::FrameHooksOf<Updates>() == kUpdateHook);
 static_assert(Component::FrameHooksOf<InheritsUpdate>() == kUpdateHook, "a hook of a base class counts");
 static_assert(Component::FrameHooksOf<HiddenLate>() == kLateUpdateHook, "a private override counts");
 static_assert(Component::FrameHooksOf<AllThree>() == kAllFrameHooks);
+struct Touches : Component {
+    void OnTriggerExit2D(Collider2D&) override {}
+};
+static_assert(Component::FrameHooksOf<Touches>() == kContactHooks, "any contact hook counts");
 
 RuntimeOptions Fixed() {
     RuntimeOptions o;
@@ -105,6 +109,10 @@ struct Both : Component, Listens, Talks {
     int Say() const override { return 2; }
 };
 struct MoreOfBoth : Both {};
+// The interface first: its part sits before the Component part.
+struct TalksFirst : Talks, Component {
+    int Say() const override { return 3; }
+};
 
 TEST(FrameHooksTest, LookupsByTypeGiveWhatACastGivesEveryTime) {
     Runtime rt(Fixed());
@@ -112,6 +120,8 @@ TEST(FrameHooksTest, LookupsByTypeGiveWhatACastGivesEveryTime) {
     n->AddComponent<Plain>();
     auto* more = n->AddComponent<MoreOfBoth>();
     auto* both = n->AddComponent<Both>();
+    Node* m = rt.CreateNode("M");
+    auto* first = m->AddComponent<TalksFirst>();
     for (int round = 0; round < 3; ++round) {  // the first looks each class up, the rest remember
         SCOPED_TRACE(round);
         EXPECT_EQ(n->GetComponent<Talks>(), dynamic_cast<Talks*>(more)) << "the first one that is a Talks";
@@ -122,6 +132,8 @@ TEST(FrameHooksTest, LookupsByTypeGiveWhatACastGivesEveryTime) {
         EXPECT_EQ(n->GetComponents<Talks>(), (std::vector<Talks*>{more, both}));
         EXPECT_EQ(n->GetComponent<Updates>(), nullptr);
         EXPECT_EQ(n->GetComponent<MoreOfBoth>(), more);
+        EXPECT_EQ(m->GetComponent<Talks>(), static_cast<Talks*>(first)) << "a part before the Component part";
+        EXPECT_EQ(m->GetComponent<Talks>()->Say(), 3);
     }
 }
 
