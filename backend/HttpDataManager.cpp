@@ -28,9 +28,7 @@ bool FirstReportOf(std::string_view key, const std::string& text) {
 // The stored record under `key`, or nothing when none is stored or the text is damaged
 // (logged; the text stays until the next answer replaces it).
 template <class T>
-std::optional<T> ReadStored(const char* key) {
-    if (!zp::PlayerPrefs::HasKey(key)) return std::nullopt;
-    const std::string text = zp::PlayerPrefs::GetString(key);
+std::optional<T> Decode(const char* key, const std::string& text) {
     T record{};
     if (zp::json::Result result = zp::json::FromJsonText(text, record); !result) {
         if (FirstReportOf(key, text)) {
@@ -40,6 +38,29 @@ std::optional<T> ReadStored(const char* key) {
         return std::nullopt;
     }
     return record;
+}
+
+// Readers ask on every merge while the text changes only with an answer: the record of the
+// text read last is kept (per key, since T is one type per key) and decoded again only when
+// the text differs.
+template <class T>
+std::optional<T> ReadStored(const char* key) {
+    if (!zp::PlayerPrefs::HasKey(key)) return std::nullopt;
+    std::string text = zp::PlayerPrefs::GetString(key);
+    struct Last {
+        std::mutex mutex;
+        std::string key;
+        std::string text;
+        std::optional<T> record;
+    };
+    static Last last;
+    std::lock_guard lock(last.mutex);
+    if (last.key != key || last.text != text) {
+        last.record = Decode<T>(key, text);
+        last.key = key;
+        last.text = std::move(text);
+    }
+    return last.record;
 }
 
 } // namespace

@@ -253,7 +253,10 @@ void TopUp(int target, std::uint32_t& seed) {
 
 // One measured slice of the game; a function of its own so that a profiler can be pointed at
 // the measured frames alone (valgrind --toggle-collect='*RunSlice*').
-[[gnu::noinline]] void RunSlice(zephyra::Game& game) { game.RunFrames(kSliceFrames); }
+[[gnu::noinline]] void RunSlice(zephyra::Game& game) {
+    game.RunFrames(kSliceFrames);
+    benchmark::ClobberMemory();  // no tail call, so that a profiler sees the slice end here
+}
 
 void bot_frame_vs_raw_box2d(benchmark::State& state) {
     const bool full = state.range(0) != 0;

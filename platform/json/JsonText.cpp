@@ -63,6 +63,18 @@ std::string WriteJsonText(const Json& value) {
 namespace detail {
 
 void AppendString(std::string& out, std::string_view text) {
+    // Printable ASCII without quotes or backslashes is written as it is; anything else goes
+    // through the JSON library's escaping (control characters, UTF-8, damaged bytes).
+    const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
     out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

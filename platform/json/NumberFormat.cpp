@@ -226,9 +226,11 @@ std::string FormatSaveDouble(double value) {
         SplitScientific(std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())));
     std::string out = ComposeGeneral(d, 15);
     // Fifteen digits can round a value next to the largest double past it, a text nothing
-    // reads back; such a value is written with the digits that keep it.
+    // reads back; such a value is written with the digits that keep it. Below 1.79e308 the
+    // rounding stays below the largest double, so only those are read back to see.
     double back = 0;
-    if (std::from_chars(out.data(), out.data() + out.size(), back).ec == std::errc::result_out_of_range) {
+    if (std::fabs(value) >= 1.79e308 &&
+        std::from_chars(out.data(), out.data() + out.size(), back).ec == std::errc::result_out_of_range) {
         res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, 16);
         out = ComposeGeneral(SplitScientific(std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()))), 17);
     }

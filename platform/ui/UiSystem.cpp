@@ -268,26 +268,36 @@ void UiSystem::CollectVisuals() {
 }
 
 void UiSystem::SortByOrder() {
-    // Stable by order. The orders are few (one per canvas that sorts on its own), so each item
-    // goes straight to its order's run; many orders fall back to a stable sort.
+    // Stable by order. Items come in long runs of one order, and the orders are few (one per
+    // canvas that sorts on its own), so each item goes straight to its order's run; many
+    // orders fall back to a stable sort.
+    auto byOrder = [](const VisualItem& a, const VisualItem& b) { return a.order < b.order; };
+    if (std::is_sorted(m_visuals.begin(), m_visuals.end(), byOrder)) return;
     constexpr std::size_t kFewOrders = 32;
     std::array<int, kFewOrders> orders{};
     std::size_t distinct = 0;
-    for (const VisualItem& item : m_visuals) {
-        if (std::find(orders.begin(), orders.begin() + distinct, item.order) != orders.begin() + distinct) continue;
+    for (std::size_t i = 0; i < m_visuals.size(); ++i) {
+        const int order = m_visuals[i].order;
+        if (i > 0 && order == m_visuals[i - 1].order) continue;  // the same run
+        if (std::find(orders.begin(), orders.begin() + distinct, order) != orders.begin() + distinct) continue;
         if (distinct == kFewOrders) {
-            std::stable_sort(m_visuals.begin(), m_visuals.end(),
-                             [](const VisualItem& a, const VisualItem& b) { return a.order < b.order; });
+            std::stable_sort(m_visuals.begin(), m_visuals.end(), byOrder);
             return;
         }
-        orders[distinct++] = item.order;
+        orders[distinct++] = order;
     }
-    if (distinct < 2) return;
     std::sort(orders.begin(), orders.begin() + distinct);
-    std::array<std::size_t, kFewOrders + 1> start{};
+    // The place of an order among the sorted ones, looked up once per run.
+    int runOrder = m_visuals.front().order;
+    std::size_t runSlot = 0;
     auto slot = [&](int order) {
-        return static_cast<std::size_t>(std::lower_bound(orders.begin(), orders.begin() + distinct, order) - orders.begin());
+        if (order != runOrder || runSlot == 0) {
+            runOrder = order;
+            runSlot = static_cast<std::size_t>(std::lower_bound(orders.begin(), orders.begin() + distinct, order) - orders.begin()) + 1;
+        }
+        return runSlot - 1;
     };
+    std::array<std::size_t, kFewOrders + 1> start{};
     for (const VisualItem& item : m_visuals) ++start[slot(item.order) + 1];
     for (std::size_t k = 1; k <= distinct; ++k) start[k] += start[k - 1];
     m_sortScratch.resize(m_visuals.size());

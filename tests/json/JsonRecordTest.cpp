@@ -335,6 +335,22 @@ TEST(JsonRecord, StringsAreEscapedAndNeverThrow) {
     EXPECT_EQ(back.value, "say \"hi\"\\\n\t\x01 红包");
 }
 
+// Plain text takes a short way; every byte must still come out as the JSON library writes it.
+TEST(JsonText, EveryByteIsWrittenAsTheLibraryWritesIt) {
+    auto library = [](const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); };
+    for (int b = 0; b < 256; ++b) {
+        const std::string text = "ab" + std::string(1, static_cast<char>(b)) + "cd";
+        std::string out;
+        detail::AppendString(out, text);
+        EXPECT_EQ(out, library(text)) << "byte " << b;
+    }
+    for (const std::string text : {"", "m_Sphere(Clone)", "x\x7F", "\x7Fy", "红", "a\"", "Sprites/Ball/2048"}) {
+        std::string out = "[";
+        detail::AppendString(out, text);
+        EXPECT_EQ(out, "[" + library(text)) << text;
+    }
+}
+
 TEST(JsonRecord, EmptyRecordAndBoolLists) {
     EXPECT_EQ(ToJsonText(Empty{}), "{}");
     Flags flags;

@@ -247,3 +247,37 @@ TEST_F(RetainedTest, AButtonFollowsTheGroupsAboveItAsTheyChange) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs of orders in any mix, few or many (past the quick way's limit), come out in order and
+// stable within an order.
+TEST_F(RetainedTest, DrawOrderHoldsForFewAndManySortingOrders) {
+    for (const int canvases : {3, 40}) {
+        SCOPED_TRACE(canvases);
+        TearDown();
+        SetUp();
+        // Canvas i sorts at i (odd) or -i (even); its two images carry i in green, 1 and 2 in red.
+        auto orderOf = [](int i) { return i % 2 ? i : -i; };
+        for (int i = canvases; i-- > 0;) {  // made from the last one down
+            Node* c = MakeCanvas("C" + std::to_string(i), canvas, orderOf(i), true, true);
+            MakeImage("first", c, {0, 0}, {10, 10}, {0.1f, static_cast<float>(i) / 100.0f, 0, 1});
+            MakeImage("second", c, {0, 0}, {10, 10}, {0.2f, static_cast<float>(i) / 100.0f, 0, 1});
+        }
+        std::vector<int> canvasOrder(static_cast<std::size_t>(canvases));
+        for (int i = 0; i < canvases; ++i) canvasOrder[static_cast<std::size_t>(i)] = i;
+        std::sort(canvasOrder.begin(), canvasOrder.end(), [&](int a, int b) { return orderOf(a) < orderOf(b); });
+        std::vector<std::pair<int, int>> expected, drawn;
+        for (int i : canvasOrder) expected.insert(expected.end(), {{i, 1}, {i, 2}});
+        ui->BuildDrawList(list);
+        for (const DrawBatch& batch : list.Batches()) {
+            for (std::size_t v = 0; v < batch.vertices.size(); v += 4) {
+                drawn.emplace_back(static_cast<int>(std::lround(batch.vertices[v].color.g * 100)),
+                                   static_cast<int>(std::lround(batch.vertices[v].color.r * 10)));
+            }
+        }
+        EXPECT_EQ(drawn, expected);
+    }
+}
+
+} // namespace
