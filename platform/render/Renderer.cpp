@@ -185,13 +185,29 @@ bool Renderer::DrawQuadAsCopy(const SDL_Vertex* q, Slot* slot) {
 
 void Renderer::DrawBatchTriangles(const DrawBatch& batch, Slot* slot) {
     const std::vector<int>& idx = batch.indices;
+    const int count = static_cast<int>(m_vertices.size());
+    auto valid = [count](int k) { return k >= 0 && k < count; };
     if (!m_copyRectangles && !m_software) {
         if (slot) SetModulation(*slot, {});
-        SDL_RenderGeometry(m_renderer, slot ? slot->texture : nullptr, m_vertices.data(), static_cast<int>(m_vertices.size()),
-                           idx.data(), static_cast<int>(idx.size()));
+        // Hidden panels parked off screen still write their meshes; what lies wholly outside
+        // is not handed on.
+        m_triangles.clear();
+        bool culled = false;
+        for (std::size_t i = 0; i + 3 <= idx.size(); i += 3) {
+            if (valid(idx[i]) && valid(idx[i + 1]) && valid(idx[i + 2]) && Outside(idx[i], idx[i + 1], idx[i + 2])) {
+                culled = true;
+                continue;
+            }
+            m_triangles.insert(m_triangles.end(), idx.begin() + static_cast<std::ptrdiff_t>(i), idx.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        }
+        const std::vector<int>& drawn = culled ? m_triangles : idx;
+        if (!drawn.empty()) {
+            SDL_RenderGeometry(m_renderer, slot ? slot->texture : nullptr, m_vertices.data(), count, drawn.data(),
+                               static_cast<int>(drawn.size()));
+        }
+        m_triangles.clear();
         return;
     }
-    const int count = static_cast<int>(m_vertices.size());
     m_triangles.clear();
     std::size_t i = 0;
     while (i + 3 <= idx.size()) {
@@ -202,6 +218,10 @@ void Renderer::DrawBatchTriangles(const DrawBatch& batch, Slot* slot) {
                               idx[i + 4] == b + 2 && idx[i + 5] == b + 3;
             if (quad) {
                 const SDL_Vertex* q = &m_vertices[static_cast<std::size_t>(b)];
+                if (Outside(b, b + 1, b + 2) && Outside(b, b + 2, b + 3)) {
+                    i += 6;  // wholly off the visible part
+                    continue;
+                }
                 if (!m_copyRectangles || !DrawQuadAsCopy(q, slot)) {
                     // SDL's software renderer turns a rectangle split along (b, b+2) into a
                     // copy of its own and gets texture parts and quarter turns wrong. Split
@@ -218,7 +238,9 @@ void Renderer::DrawBatchTriangles(const DrawBatch& batch, Slot* slot) {
                 continue;
             }
         }
-        m_triangles.insert(m_triangles.end(), idx.begin() + static_cast<std::ptrdiff_t>(i), idx.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        if (!(valid(idx[i]) && valid(idx[i + 1]) && valid(idx[i + 2]) && Outside(idx[i], idx[i + 1], idx[i + 2]))) {
+            m_triangles.insert(m_triangles.end(), idx.begin() + static_cast<std::ptrdiff_t>(i), idx.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        }
         i += 3;
     }
     FlushTriangles(slot);
@@ -251,17 +273,32 @@ void Renderer::Draw(const DrawList& list, const CanvasMapping& mapping, Vec2 off
     const float ppu = mapping.pixelsPerUnit;
     const float originX = vp.x + vp.width * 0.5f + std::round(offset.x);
     const float originY = height - (vp.y + vp.height * 0.5f + std::round(offset.y));
-    DrawBatches(list, originX, originY, ppu, -ppu);
+    const PixelRect visible{static_cast<float>(std::max(0, clip.x)), static_cast<float>(std::max(0, clip.y)),
+                            static_cast<float>(std::min(clip.x + clip.w, mapping.targetWidth) - std::max(0, clip.x)),
+                            static_cast<float>(std::min(clip.y + clip.h, mapping.targetHeight) - std::max(0, clip.y))};
+    DrawBatches(list, originX, originY, ppu, -ppu, visible);
     SDL_RenderSetClipRect(m_renderer, nullptr);
 }
 
 void Renderer::DrawOverlay(const DrawList& list) {
     // Above whatever the target holds, over the whole target, bars included.
     SDL_RenderSetClipRect(m_renderer, nullptr);
-    DrawBatches(list, 0, 0, 1, 1);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0) w = h = 1 << 20;  // unknown: nothing is left out
+    DrawBatches(list, 0, 0, 1, 1, {0, 0, static_cast<float>(w), static_cast<float>(h)});
 }
 
-void Renderer::DrawBatches(const DrawList& list, float originX, float originY, float scaleX, float scaleY) {
+bool Renderer::Outside(int a, int b, int c) const {
+    const SDL_FPoint& p = m_vertices[static_cast<std::size_t>(a)].position;
+    const SDL_FPoint& q = m_vertices[static_cast<std::size_t>(b)].position;
+    const SDL_FPoint& r = m_vertices[static_cast<std::size_t>(c)].position;
+    const PixelRect& v = m_visible;
+    return (p.x < v.x && q.x < v.x && r.x < v.x) || (p.y < v.y && q.y < v.y && r.y < v.y) ||
+           (p.x > v.x + v.w && q.x > v.x + v.w && r.x > v.x + v.w) || (p.y > v.y + v.h && q.y > v.y + v.h && r.y > v.y + v.h);
+}
+
+void Renderer::DrawBatches(const DrawList& list, float originX, float originY, float scaleX, float scaleY, const PixelRect& visible) {
+    m_visible = {visible.x - 1, visible.y - 1, visible.w + 2, visible.h + 2};
     for (const DrawBatch& batch : list.Batches()) {
         if (batch.indices.empty() || batch.vertices.empty()) continue;
         Slot* slot = nullptr;

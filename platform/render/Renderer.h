@@ -79,9 +79,15 @@ private:
         bool failed = false;
     };
 
+    struct PixelRect {
+        float x = 0, y = 0, w = 0, h = 0;  // target pixels, origin top-left
+    };
+
     Slot* TextureFor(TextureId id);
-    // Target position = origin + vertex position * scale, per axis.
-    void DrawBatches(const DrawList& list, float originX, float originY, float scaleX, float scaleY);
+    // Target position = origin + vertex position * scale, per axis. Triangles wholly outside
+    // `visible` (target pixels) are left out: they would not touch a pixel.
+    void DrawBatches(const DrawList& list, float originX, float originY, float scaleX, float scaleY, const PixelRect& visible);
+    bool Outside(int a, int b, int c) const;
     void DrawBatchTriangles(const DrawBatch& batch, Slot* slot);
     bool DrawQuadAsCopy(const SDL_Vertex* quad, Slot* slot);
     void FlushTriangles(Slot* slot);
@@ -98,6 +104,7 @@ private:
     std::vector<Slot> m_slots;           // by texture id
     std::vector<SDL_Vertex> m_vertices;  // reused from frame to frame
     std::vector<int> m_triangles;        // indices waiting for one geometry call
+    PixelRect m_visible;                 // of the batches being drawn, with a pixel to spare
     RenderStats m_stats;
 };
 

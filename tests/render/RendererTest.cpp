@@ -58,6 +58,26 @@ TEST_P(RendererTest, PlainQuadTakesItsColourAndTheRestTheClearColour) {
     EXPECT_EQ(target.Get().LastStats().triangles, 2);
 }
 
+// What lies wholly off the target is left out; what straddles its edge keeps its visible part.
+TEST_P(RendererTest, QuadsOffTheTargetAreLeftOutAndEdgeQuadsKeepTheirVisiblePart) {
+    ASSERT_TRUE(target.Ok());
+    target.Get().SetClearColor(Color::FromRgba8(10, 20, 30));
+    test::AddSprite(list, 0, {0, 0}, {20, 20}, 0, Color::FromRgba8(200, 100, 50));
+    test::AddSprite(list, 0, {500, 0}, {20, 20}, 0, Color::FromRgba8(0, 255, 0));    // far right
+    test::AddSprite(list, 0, {0, -300}, {20, 20}, 45, Color::FromRgba8(0, 255, 0));  // far below, turned
+    test::AddSprite(list, 0, {50, 20}, {20, 10}, 0, Color::FromRgba8(0, 0, 250));    // half past the right edge
+    const Bitmap frame = target.Draw(list);
+    EXPECT_TRUE(test::Near(frame.At(50, 50), {200, 100, 50, 255}, 0));
+    EXPECT_TRUE(test::Near(frame.At(99, 30), {0, 0, 250, 255}, 0)) << "the edge quad's visible half";
+    EXPECT_TRUE(test::Near(frame.At(91, 30), {0, 0, 250, 255}, 0));
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) ASSERT_NE(frame.At(x, y).g, 255) << "nothing of the far quads, at " << x << "," << y;
+    }
+    if (GetParam()) {
+        EXPECT_EQ(target.Get().LastStats().copies, 2) << "the two visible rectangles only";
+    }
+}
+
 TEST_P(RendererTest, VertexColourTintsTheTexture) {
     const TextureId white = Sprite("white", test::Solid(4, 4, {255, 255, 255, 255}));
     const TextureId brown = Sprite("brown", test::Solid(4, 4, {200, 100, 50, 255}));
