@@ -38,6 +38,7 @@
 #include "state/DataManager.h"
 
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/UiSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
@@ -273,6 +274,8 @@ void bot_frame_vs_raw_box2d(benchmark::State& state) {
         double gameSeconds = 0, rawSeconds = 0;
         std::uint32_t seed = 99;  // the same top-ups in every run
         std::int64_t steps = 0, dynamicBodies = 0;
+        const zp::UiSystem& ui = zp::UiSystem::Of(game->GetRuntime());
+        const std::uint64_t buildsBefore = ui.VisualListBuilds();
         for (int slice = 0; slice < kMeasuredSlices; ++slice) {
             if (full) TopUp(60, seed);
             std::unique_ptr<b2World> raw = CopyWorld(physics.NativeWorld());
@@ -294,6 +297,8 @@ void bot_frame_vs_raw_box2d(benchmark::State& state) {
         state.counters["balls"] = static_cast<double>(dynamicBodies) / kMeasuredSlices;
         state.counters["steps"] = static_cast<double>(steps);
         state.counters["joints"] = physics.NativeWorld().GetJointCount();
+        // How often the UI had to make its visual list anew (the tree changed), per frame.
+        state.counters["visual_list_builds"] = static_cast<double>(ui.VisualListBuilds() - buildsBefore) / frames;
         if (rawSeconds > 0) g_runRatios[full].push_back(gameSeconds / rawSeconds);
         game.reset();
         state.ResumeTiming();

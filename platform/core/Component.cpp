@@ -12,7 +12,7 @@ Runtime& Component::GetRuntime() const { return m_node->GetRuntime(); }
 void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
-    if (m_node) m_node->GetRuntime().TreeChanged();
+    if (m_node && m_kinds) m_node->GetRuntime().TreeChanged();
     if (!m_node || !m_node->ActiveInHierarchy() || !m_awoken) return;
     if (enabled && !m_enableState && !IsDestroying()) {
         SetEnableState(true);
@@ -37,7 +37,7 @@ void Component::LeaveActive() {
 void Component::SetEnableState(bool on) {
     m_enableState = on;
     Runtime& runtime = GetRuntime();
-    runtime.TreeChanged();
+    if (m_kinds) runtime.TreeChanged();
     if (on) {
         runtime.RegisterEnabled(*this);
         OnEnable();

@@ -383,7 +383,7 @@ Component* Node::AttachComponent(std::unique_ptr<Component> component) {
     raw->m_node = this;
     m_components.push_back(std::move(component));
     m_kindMask |= raw->m_kinds;
-    m_runtime->TreeChanged();
+    if (raw->m_kinds) m_runtime->TreeChanged();
     if (m_activeInHierarchy) raw->EnterActive();
     return raw;
 }

@@ -286,9 +286,10 @@ void Runtime::DestroyComponentNow(Component* component) {
     if (component->m_registered) UnregisterEnabled(*component);
     auto& list = node->m_components;
     auto it = std::find_if(list.begin(), list.end(), [component](const auto& p) { return p.get() == component; });
-    if (it != list.end()) list.erase(it);
+    const bool hadKinds = component->Kinds() != 0;
+    if (it != list.end()) list.erase(it);  // deletes it
     node->RefreshKindMask();
-    TreeChanged();
+    if (hadKinds) TreeChanged();
 }
 
 // --- enabled components ---

@@ -71,9 +71,10 @@ public:
     // A copy of the root list; RootsView() is the list itself (see PtrListView).
     std::vector<Node*> Roots() const;
     PtrListView<Node> RootsView() const { return PtrListView<Node>(m_roots); }
-    // Changes whenever the tree's shape or what is live in it may have changed: a node made,
-    // destroyed, moved or reordered, a node's active state, a component added, removed,
-    // enabled or disabled. Caches of what the tree holds (the UI's visual list) compare it.
+    // Changes whenever the tree's shape or what the systems look up in it may have changed: a
+    // node made, destroyed, moved or reordered, a node's active state, a component with kind
+    // bits (Component::Kinds) added, removed, enabled or disabled. Caches of what the tree
+    // holds (the UI's visual list) compare it.
     std::uint64_t StructureVersion() const { return m_structureVersion; }
     // The first root named `name`, then a search of every root's subtree.
     Node* Find(std::string_view name) const;
