@@ -34,6 +34,12 @@ void Component::LeaveActive() {
     if (m_enableState) SetEnableState(false);
 }
 
+void Component::PauseFrameHooks(bool paused) {
+    if (m_hooksPaused == paused) return;
+    m_hooksPaused = paused;
+    if (m_registered && m_node) m_node->GetRuntime().SetHooksPaused(*this, paused);
+}
+
 void Component::SetEnableState(bool on) {
     m_enableState = on;
     Runtime& runtime = GetRuntime();

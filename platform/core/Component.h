@@ -115,7 +115,7 @@ protected:
     void AddKinds(std::uint32_t bits) { m_kinds |= bits; }
     // While paused, the frame loop skips this component's FixedUpdate, Update and LateUpdate;
     // it keeps its place in their order. For components that know when they are idle.
-    void PauseFrameHooks(bool paused) { m_hooksPaused = paused; }
+    void PauseFrameHooks(bool paused);
 
 private:
     friend class Node;

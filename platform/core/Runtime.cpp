@@ -301,7 +301,7 @@ void Runtime::RegisterEnabled(Component& component) {
     for (int h = 0; h < 3; ++h) {  // the frame hooks' bits are 1 << h
         if (!(component.m_frameHooks & (1 << h))) continue;
         component.m_hookSlot[h] = static_cast<int>(m_hooks[h].items.size());
-        m_hooks[h].items.push_back(&component);
+        m_hooks[h].items.push_back({&component, component.m_hooksPaused});
     }
     if (!component.m_started) m_pendingStart.emplace_back(&component);
 }
@@ -313,7 +313,7 @@ void Runtime::UnregisterEnabled(Component& component) {
     for (int h = 0; h < 3; ++h) {
         int& slot = component.m_hookSlot[h];
         if (slot < 0) continue;
-        m_hooks[h].items[static_cast<std::size_t>(slot)] = nullptr;
+        m_hooks[h].items[static_cast<std::size_t>(slot)].component = nullptr;
         ++m_hooks[h].holes;
         slot = -1;
     }
@@ -326,10 +326,10 @@ void Runtime::CompactEnabled() {
         if (list.holes == 0) continue;
         std::size_t out = 0;
         for (std::size_t i = 0; i < list.items.size(); ++i) {
-            Component* c = list.items[i];
-            if (!c) continue;
-            c->m_hookSlot[h] = static_cast<int>(out);
-            list.items[out++] = c;
+            const HookEntry entry = list.items[i];
+            if (!entry.component) continue;
+            entry.component->m_hookSlot[h] = static_cast<int>(out);
+            list.items[out++] = entry;
         }
         list.items.resize(out);
         list.holes = 0;
@@ -337,6 +337,12 @@ void Runtime::CompactEnabled() {
 }
 
 int Runtime::EnabledComponentCount() const { return m_enabledCount; }
+
+void Runtime::SetHooksPaused(Component& component, bool paused) {
+    for (int h = 0; h < 3; ++h) {
+        if (component.m_hookSlot[h] >= 0) m_hooks[h].items[static_cast<std::size_t>(component.m_hookSlot[h])].paused = paused;
+    }
+}
 
 void Runtime::RunStarts() {
     while (!m_pendingStart.empty()) {
@@ -355,11 +361,13 @@ void Runtime::RunStarts() {
 template <class F>
 void Runtime::ForEachStarted(int hook, F&& call) {
     ++m_iterating;
-    std::vector<Component*>& items = m_hooks[hook].items;
+    std::vector<HookEntry>& items = m_hooks[hook].items;
     const std::size_t count = items.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = items[i];
-        if (c && c->m_started && c->m_enableState && !c->m_hooksPaused) call(*c);
+        const HookEntry entry = items[i];  // the list may grow during the call
+        if (!entry.component || entry.paused) continue;
+        Component* c = entry.component;
+        if (c->m_started && c->m_enableState) call(*c);
     }
     --m_iterating;
     CompactEnabled();

@@ -162,6 +162,7 @@ private:
     std::unique_ptr<Node> DetachRoot(Node* node);
     void RegisterEnabled(Component& component);
     void UnregisterEnabled(Component& component);
+    void SetHooksPaused(Component& component, bool paused);
     void RunStarts();
     template <class F>
     void ForEachStarted(int hook, F&& call);
@@ -183,8 +184,14 @@ private:
     // The enabled components whose class has each frame hook (FixedUpdate, Update,
     // LateUpdate), in the order they were enabled; slots are cleared on disable and the
     // lists compacted between passes when they have holes.
+    // An entry keeps its component's pause (Component::PauseFrameHooks) beside it, so a pass
+    // steps over paused ones without touching them.
+    struct HookEntry {
+        Component* component;
+        bool paused;
+    };
     struct HookList {
-        std::vector<Component*> items;
+        std::vector<HookEntry> items;
         std::size_t holes = 0;
     };
     HookList m_hooks[3];

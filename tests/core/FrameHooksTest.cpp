@@ -138,3 +138,57 @@ TEST(FrameHooksTest, LookupsByTypeGiveWhatACastGivesEveryTime) {
 }
 
 } // namespace
+
+namespace {
+
+// Pauses itself when told to; counts its updates.
+struct Sleeper : Component {
+    int updates = 0;
+    bool sleepNow = false;
+    void Update() override {
+        ++updates;
+        if (sleepNow) PauseFrameHooks(true);
+    }
+    void Wake() { PauseFrameHooks(false); }
+};
+// Wakes a sleeper from its own Update.
+struct Waker : Component {
+    Sleeper* target = nullptr;
+    bool wake = false;
+    void Update() override {
+        if (wake && target) target->Wake();
+    }
+};
+
+TEST(FrameHooksTest, APausedComponentIsSkippedInItsPlaceAndWokenInTheSamePass) {
+    Runtime rt(Fixed());
+    Node* n = rt.CreateNode("N");
+    auto* waker = n->AddComponent<Waker>();
+    auto* sleeper = n->AddComponent<Sleeper>();  // after the waker in the order
+    waker->target = sleeper;
+    rt.RunFrame();
+    EXPECT_EQ(sleeper->updates, 1);
+    sleeper->sleepNow = true;
+    rt.RunFrames(3);
+    EXPECT_EQ(sleeper->updates, 2) << "paused after its update of the first of these frames";
+    EXPECT_TRUE(sleeper->FrameHooksPaused());
+
+    sleeper->sleepNow = false;
+    waker->wake = true;
+    rt.RunFrame();
+    EXPECT_EQ(sleeper->updates, 3) << "woken earlier in the pass, it runs in its place in that pass";
+
+    // Paused, disabled and enabled again: still paused, now at the end of the order.
+    sleeper->sleepNow = true;
+    waker->wake = false;
+    rt.RunFrame();
+    sleeper->SetEnabled(false);
+    sleeper->SetEnabled(true);
+    rt.RunFrames(2);
+    EXPECT_EQ(sleeper->updates, 4);
+    sleeper->Wake();
+    rt.RunFrame();
+    EXPECT_EQ(sleeper->updates, 5);
+}
+
+} // namespace
