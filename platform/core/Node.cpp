@@ -306,7 +306,15 @@ Affine Node::WorldMatrix() const {
     return m_world;
 }
 
-Vec3 Node::WorldPosition() const { return WorldMatrix().t; }
+Vec3 Node::WorldPosition() const {
+    if (!m_worldDirty) return m_world.t;
+    // The position alone: the parent's transform of the local position, the very sum the
+    // whole world matrix would give it, without working out this node's turn and scale.
+    if (!m_parent) return Vec3(m_rect.anchoredPosition, m_z);
+    m_parent->EnsureWorld();
+    const Vec2 p = AnchorReferenceIn(m_rect, m_parent->m_size, m_parent->m_rect.pivot) + m_rect.anchoredPosition;
+    return m_parent->m_world.TransformPoint(Vec3(p, m_z));
+}
 
 void Node::SetWorldPosition(Vec3 position) {
     if (!m_parent) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace zp;
 using namespace zp::test;
 
@@ -79,6 +81,32 @@ TEST_F(NodeTest, WorldTransformFollowsParents) {
     ExpectNear(grandchild->WorldPosition(), {-20, 0, 0});
     child->SetParent(nullptr, false);
     ExpectNear(grandchild->WorldPosition(), {0, 10, 0});
+}
+
+// The world position is worked out on its own when the matrix is stale; it must be the very
+// value the matrix gives, bit for bit (saved games and seeded runs compare positions).
+TEST_F(NodeTest, WorldPositionIsExactlyTheWorldMatrixsPosition) {
+    Random random(11);
+    Node* root = Node::Create("Root");
+    root->SetSizeDelta({1080, 1920});
+    Node* mid = Node::Create("Mid", root);
+    Node* leaf = Node::Create("Leaf", mid);
+    for (int round = 0; round < 500; ++round) {
+        auto any = [&](float lo, float hi) { return random.Range(lo, hi); };
+        root->SetLocalPosition({any(-900, 900), any(-900, 900), 0});
+        mid->SetAnchors({any(0, 1), any(0, 1)}, {any(0, 1), any(0, 1)});
+        mid->SetPivot({any(0, 1), any(0, 1)});
+        mid->SetSizeDelta({any(-50, 300), any(-50, 300)});
+        mid->SetLocalEulerAngles({0, 0, any(-180, 180)});
+        mid->SetLocalScale({any(0.2f, 3), any(0.2f, 3), 1});
+        leaf->SetAnchoredPosition({any(-500, 500), any(-500, 500)});
+        leaf->SetLocalEulerAngles({0, 0, any(-180, 180)});
+        leaf->SetLocalScale({any(-2, 2), any(0.2f, 2), 1});
+        const Vec3 quick = leaf->WorldPosition();  // the matrix is stale here
+        const Vec3 full = leaf->WorldMatrix().t;
+        ASSERT_EQ(std::memcmp(&quick, &full, sizeof quick), 0) << "round " << round;
+        ASSERT_EQ(root->WorldPosition().x, root->WorldMatrix().t.x);
+    }
 }
 
 TEST_F(NodeTest, ReparentKeepsWorldPlacementOnRequest) {
