@@ -81,6 +81,7 @@ std::string debugBats::ColorLine(const zp::LogEntry& entry) {
 void debugBats::Awake() {
     if (!logText) BuildDefaultView();
     Subscribe();
+    ApplyShown();
 }
 
 void debugBats::OnDestroy() {
@@ -192,8 +193,16 @@ void debugBats::Rebuild() {
 
 void debugBats::ShowHide() {
     isShow = !isShow;
+    ApplyShown();
+}
+
+void debugBats::ApplyShown() {
     if (GetNode()->ChildCount() == 0) return;
-    GetNode()->Child(0)->SetLocalPosition(isShow ? zp::Vec3(0, 0, 0) : zp::Vec3(kHiddenX, 0, 0));
+    zp::Node* panel = GetNode()->Child(0);
+    panel->SetLocalPosition(isShow ? zp::Vec3(0, 0, 0) : zp::Vec3(kHiddenX, 0, 0));
+    // Off screen it is also off: its text (up to the whole buffer) is neither laid out nor
+    // drawn, its list not scrolled, while nobody can see it. The buffer keeps filling.
+    panel->SetActive(isShow);
 }
 
 void debugBats::BuildDefaultView() {

@@ -40,7 +40,7 @@ public:
     ~debugBats() override;
 
     // Shows a hidden console or hides a shown one, by moving the first child on or off
-    // screen. F12 in the window does the same.
+    // screen (and switching it on or off). F12 in the window does the same.
     void ShowHide();
 
     // A button of the console's command bar: `label` on it, `run` on a tap (on the frame
@@ -62,6 +62,8 @@ private:
     struct Inbox;
 
     void BuildDefaultView();
+    // Places the first child for isShow.
+    void ApplyShown();
     // The command bar's buttons, made again when the commands changed.
     void BuildCommandBar();
     void Subscribe();

@@ -155,13 +155,16 @@ TEST_F(DebugBatsTest, ShowHideMovesTheConsoleOnAndOffScreen) {
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(console->isShow);
     EXPECT_FLOAT_EQ(panel->LocalPosition().x, -9990);
+    EXPECT_FALSE(panel->ActiveSelf()) << "hidden, it is neither laid out nor drawn";
     console->ShowHide();
     EXPECT_TRUE(console->isShow);
+    EXPECT_TRUE(panel->ActiveSelf());
     EXPECT_FLOAT_EQ(panel->LocalPosition().x, 0);
     EXPECT_FLOAT_EQ(panel->LocalPosition().y, 0);
     console->ShowHide();
     EXPECT_FALSE(console->isShow);
     EXPECT_FLOAT_EQ(panel->LocalPosition().x, -9990);
+    EXPECT_FALSE(panel->ActiveSelf());
 }
 
 TEST_F(DebugBatsTest, F12ShowsAndHidesTheConsole) {
