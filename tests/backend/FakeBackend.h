@@ -1,6 +1,13 @@
 // A scripted backend on 127.0.0.1 for the client's tests: it records every request as the
 // client sent it (decrypting POST bodies and keyed queries with the test key) and answers
 // each path with the envelope a test set, encrypted like the real backend's answers.
+//
+// Requests are handled, and answer functions called, on the server's own threads, from the
+// moment it is made until it is destroyed: destroying it first stops the server and waits for
+// the requests being handled, and only then lets its records and answers go. An answer
+// function may run after the test body has returned (the client's requests are still on
+// their way then), so what it uses must live as long as the backend: capture by value or
+// share it, never a local of the test by reference.
 #pragma once
 
 #include "tests/net/LoopbackServers.h"
@@ -53,10 +60,12 @@ private:
 
     std::string m_key;
     std::string m_iv;
-    zp::test::LoopbackServer m_server;
     mutable std::mutex m_mutex;
     std::vector<SeenRequest> m_requests;
     std::map<std::string, std::function<FakeAnswer(const SeenRequest&)>> m_answers;
+    // Last, so that it is destroyed first: its threads use everything above until they are
+    // joined.
+    zp::test::LoopbackServer m_server;
 };
 
 // The kind of a start-up request as the backend tells them apart: its path, or for the

@@ -426,7 +426,7 @@ TEST_F(HttpWithdrawalTest, TheRegionComesFromTheIpLookupFollowedByTheBackend) {
 
 TEST_F(HttpWithdrawalTest, ConfigurationAnswersCarryTheirRecordsInsideTheValueText) {
     const std::string inner = R"({"key":"config","app_ver":"19","value":"","data":{"lvmax":7,"cash_out":false}})";
-    backend.Answer("en/user/config", [&](const SeenRequest& seen) {
+    backend.Answer("en/user/config", [inner](const SeenRequest& seen) {
         FakeAnswer answer;
         if (seen.query.rfind("key=config&", 0) == 0) {
             answer.envelope = R"({"code":0,"message":"","data":{"key":"config","value":)" + nlohmann::json(inner).dump() + "}}";
@@ -493,10 +493,10 @@ TEST_F(HttpWithdrawalTest, AFailedStartUpIsTriedAgainWithAGrowingDelay) {
     EXPECT_EQ(HttpWithdrawal::RetryDelay(3), std::chrono::milliseconds(4000));
     EXPECT_EQ(HttpWithdrawal::RetryDelay(10), std::chrono::milliseconds(30000));
 
-    int timeCalls = 0;
-    backend.Answer("en/get/servertime", [&](const SeenRequest&) {
-        ++timeCalls;
-        return timeCalls < 3 ? FakeAnswer{503, "", true} : FakeAnswer{200, R"({"code":0,"data":{"servertime":9}})"};
+    // The count lives with the answer: the backend may still answer after the test body.
+    backend.Answer("en/get/servertime", [timeCalls = std::make_shared<std::atomic<int>>(0)](const SeenRequest&) {
+        const int n = ++*timeCalls;
+        return n < 3 ? FakeAnswer{503, "", true} : FakeAnswer{200, R"({"code":0,"data":{"servertime":9}})"};
     });
     backend.AnswerData("en/user/login", R"({"ID":5,"money":1})");
     HttpWithdrawal& client = Client(true);
@@ -604,9 +604,9 @@ TEST_F(HttpWithdrawalTest, EachCountedStartUpRequestThatFailsOnceIsSentAgainAndC
 // The loading screen's "Btn_Play" asks for what waits at once; a request on its way is not
 // sent a second time, and its answer counts once.
 TEST_F(HttpWithdrawalTest, RetryNowSendsWhatWaitsAtOnceAndLeavesRequestsOnTheirWayAlone) {
-    std::atomic<bool> configUp{false};
-    StartUpScript script(backend, [&](const std::string& kind, int) -> std::optional<FakeAnswer> {
-        if (kind == "config" && !configUp) return FakeAnswer{503, "", true};
+    auto configUp = std::make_shared<std::atomic<bool>>(false);
+    StartUpScript script(backend, [configUp](const std::string& kind, int) -> std::optional<FakeAnswer> {
+        if (kind == "config" && !*configUp) return FakeAnswer{503, "", true};
         if (kind == "tixian_config") std::this_thread::sleep_for(std::chrono::milliseconds(600));
         return std::nullopt;
     });
@@ -614,7 +614,7 @@ TEST_F(HttpWithdrawalTest, RetryNowSendsWhatWaitsAtOnceAndLeavesRequestsOnTheirW
     ASSERT_TRUE(RunUntil([&] { return client.StartUpWaitsForRetry() && script.Count("tixian_config") == 1; }));
     // The configuration waits a second (60 frames) for its retry; the tier table is still on
     // its way.
-    configUp = true;
+    *configUp = true;
     client.RetryNow();
     EXPECT_FALSE(client.StartUpWaitsForRetry());
     int frames = 0;
