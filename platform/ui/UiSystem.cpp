@@ -316,6 +316,10 @@ bool UiSystem::VisualsCurrent() const {
             return false;
         }
     }
+    return true;
+}
+
+bool UiSystem::ParticleOrdersCurrent() const {
     for (const ParticleSetting& p : m_particleSettings) {
         if (p.particles->sortingOrder != p.sortingOrder) return false;
     }
@@ -330,7 +334,10 @@ const std::vector<UiSystem::VisualItem>& UiSystem::Visuals() {
 void UiSystem::BuildDrawList(DrawList& out) {
     out.Clear();
     ApplyCanvasSize();
-    for (const VisualItem& item : Visuals()) {
+    // Drawing needs the particle systems in their places too; hit tests look at graphics
+    // alone, whose order among themselves the particles' orders do not touch.
+    if (!VisualsCurrent() || !ParticleOrdersCurrent()) CollectVisuals();
+    for (const VisualItem& item : m_visuals) {
         if (item.graphic) {
             if (item.alpha > 0) item.graphic->Draw(out, item.alpha);
         } else if (item.particles) {

@@ -126,9 +126,12 @@ public:
 
 private:
     Runtime& GetRuntimeRef() const;
-    // The visual list, made anew when it is stale.
+    // The visual list for hit tests, made anew when it is stale for them.
     const std::vector<VisualItem>& Visuals();
+    // Whether the list still holds for hit tests (the tree, canvases and groups), and for
+    // drawing also the particle systems' orders.
     bool VisualsCurrent() const;
+    bool ParticleOrdersCurrent() const;
     void CollectVisuals();
     void SortByOrder();
     // The topmost hit at a canvas point among the visual list's items, and its place in the

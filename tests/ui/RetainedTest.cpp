@@ -281,3 +281,26 @@ TEST_F(RetainedTest, DrawOrderHoldsForFewAndManySortingOrders) {
 }
 
 } // namespace
+
+namespace {
+
+// Hit tests do not look at particle systems; drawing still sees a particle system's new order.
+TEST_F(RetainedTest, AParticleSystemsNewOrderReachesTheNextDraw) {
+    Image* img = MakeImage("Img", nullptr, {0, 0}, {100, 100}, Tag(1));
+    Node* fx = rt->CreateNode("Fx", canvas);
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->playOnAwake = false;
+    ps->startColor = Tag(2);
+    ps->colorOverLifetime = false;
+    ps->sortingOrder = 3;
+    ps->Emit(1);
+    Move({0, 0});
+    Frame();
+    EXPECT_EQ(QuadTags(), (std::vector<int>{1, 2}));
+    ps->sortingOrder = -1;
+    Frame();  // a still pointer's hit test in between
+    EXPECT_EQ(ui->PointerData().pointerCurrentRaycast.Get(), img->GetNode());
+    EXPECT_EQ(QuadTags(), (std::vector<int>{2, 1})) << "the particles now under the image";
+}
+
+} // namespace
