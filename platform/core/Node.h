@@ -241,7 +241,7 @@ namespace detail {
 // (again only when another class took its slot). The lookups of game code (GetComponent and
 // its kin) go through here.
 template <class T>
-T* CastComponent(Component* component) {
+[[gnu::always_inline]] inline T* CastComponent(Component* component) {
     if constexpr (std::is_same_v<T, Component>) {
         return component;
     } else {
