@@ -47,7 +47,7 @@ Selectable::SelectionState Selectable::CurrentSelectionState() const {
 }
 
 void Selectable::Awake() {
-    if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
+    if (!targetGraphic) targetGraphic = GetNode()->FirstOfKind<Graphic>(ui_kind::kGraphic);
 }
 
 void Selectable::OnEnable() { RefreshState(); }
@@ -56,7 +56,7 @@ void Selectable::OnDisable() {
     m_pointerDown = false;
     m_pointerInside = false;
     Graphic* g = targetGraphic.Get();
-    if (!g) g = GetComponent<Graphic>();
+    if (!g) g = GetNode()->FirstOfKind<Graphic>(ui_kind::kGraphic);
     if (g && transition == Transition::ColorTint) g->SetRendererColor(Color::White());
 }
 
@@ -71,7 +71,7 @@ void Selectable::DoStateTransition(SelectionState state) {
     if (transition != Transition::ColorTint) return;
     // Without a target the node's own graphic shows the state (it may be added after us).
     Graphic* g = targetGraphic.Get();
-    if (!g) g = GetComponent<Graphic>();
+    if (!g) g = GetNode()->FirstOfKind<Graphic>(ui_kind::kGraphic);
     if (!g) return;
     Color c = colors.normalColor;
     switch (state) {
