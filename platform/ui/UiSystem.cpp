@@ -135,7 +135,7 @@ bool UiSystem::ScreenPointInCanvas(Vec2 screen) const {
 
 void UiSystem::ApplyCanvasSize() {
     Runtime& runtime = GetRuntimeRef();
-    if (runtime.StructureVersion() != m_rootCanvasVersion) {
+    if (runtime.StructureVersion() != m_rootCanvasVersion || &runtime != m_cacheRuntime) {
         // Only the outermost canvases of each branch are root canvases.
         m_rootCanvases.clear();
         const PtrListView<Node> roots = runtime.RootsView();
@@ -156,6 +156,7 @@ void UiSystem::ApplyCanvasSize() {
             for (std::size_t i = children.size(); i-- > 0;) stack.push_back(children[i]);
         }
         m_rootCanvasVersion = runtime.StructureVersion();
+        m_cacheRuntime = &runtime;
     }
     const Vec2 size = CanvasSize();
     for (Node* n : m_rootCanvases) {
@@ -264,6 +265,7 @@ void UiSystem::CollectVisuals() {
     }
     SortByOrder();
     m_visualsVersion = GetRuntimeRef().StructureVersion();
+    m_visualsRuntime = &GetRuntimeRef();
     ++m_visualBuilds;
 }
 
@@ -306,7 +308,7 @@ void UiSystem::SortByOrder() {
 }
 
 bool UiSystem::VisualsCurrent() const {
-    if (GetRuntimeRef().StructureVersion() != m_visualsVersion) return false;
+    if (&GetRuntimeRef() != m_visualsRuntime || GetRuntimeRef().StructureVersion() != m_visualsVersion) return false;
     for (const CanvasSetting& c : m_canvasSettings) {
         if (c.canvas->sortingOrder != c.sortingOrder || c.canvas->overrideSorting != c.overrideSorting) return false;
     }

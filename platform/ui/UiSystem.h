@@ -181,6 +181,7 @@ private:
     std::vector<GroupSetting> m_groupSettings;
     std::vector<ParticleSetting> m_particleSettings;
     std::uint64_t m_visualsVersion = ~std::uint64_t{0};  // structure version they were made at
+    const Runtime* m_visualsRuntime = nullptr;            // ... of this runtime
     std::uint64_t m_visualBuilds = 0;
 
     // The last hit test of the pointer: where, on which list, and the state of every item
@@ -198,6 +199,7 @@ private:
     // The root canvases' nodes, found at structure version m_rootCanvasVersion.
     std::vector<Node*> m_rootCanvases;
     std::uint64_t m_rootCanvasVersion = ~std::uint64_t{0};
+    const Runtime* m_cacheRuntime = nullptr;
     std::vector<VibrationRecord> m_vibrations;
 };
 
