@@ -8,30 +8,13 @@ using namespace zp::test;
 
 namespace {
 
-struct DrawTest : UiTest {
-    FakeGraphics graphics;
-    DrawList list;
-
-    void SetUp() override {
-        UiTest::SetUp();
-        ui->SetGraphics(&graphics);
-    }
-    // The red channel of each quad's first vertex, in draw order (tests tag graphics by red).
-    std::vector<int> QuadTags() {
-        ui->BuildDrawList(list);
-        std::vector<int> tags;
-        for (const DrawBatch& b : list.Batches()) {
-            for (std::size_t i = 0; i < b.vertices.size(); i += 4) tags.push_back(static_cast<int>(std::lround(b.vertices[i].color.r * 10)));
-        }
-        return tags;
-    }
+struct DrawTest : DrawnUiTest {
     std::vector<UiVertex> AllVertices() {
         ui->BuildDrawList(list);
         std::vector<UiVertex> out;
         for (const DrawBatch& b : list.Batches()) out.insert(out.end(), b.vertices.begin(), b.vertices.end());
         return out;
     }
-    static Color Tag(int n) { return {n / 10.0f, 0, 0, 1}; }
     float TriangleArea() {
         ui->BuildDrawList(list);
         float area = 0;

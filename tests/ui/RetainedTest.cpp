@@ -12,25 +12,8 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-struct RetainedTest : UiTest {
-    FakeGraphics graphics;
-    DrawList list;
-
-    void SetUp() override {
-        UiTest::SetUp();
-        ui->SetGraphics(&graphics);
-    }
+struct RetainedTest : DrawnUiTest {
     Node* Hit(Vec2 canvasPoint) { return ui->RaycastTop(Screen(canvasPoint)); }
-    // The red channel of each quad's first vertex, in draw order (graphics are tagged by red).
-    std::vector<int> QuadTags() {
-        ui->BuildDrawList(list);
-        std::vector<int> tags;
-        for (const DrawBatch& b : list.Batches()) {
-            for (std::size_t i = 0; i < b.vertices.size(); i += 4) tags.push_back(static_cast<int>(std::lround(b.vertices[i].color.r * 10)));
-        }
-        return tags;
-    }
-    static Color Tag(int n) { return {static_cast<float>(n) / 10.0f, 0, 0, 1}; }
 };
 
 // Two overlapping images, A drawn first and B over it; each case changes one thing after the
@@ -88,7 +71,6 @@ TEST_F(RetainedTest, EveryKindOfChangeReachesTheNextHitTestAndDraw) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        ui->SetGraphics(&graphics);
         // A and B in canvases sorting on their own, both at 0, so the hierarchy puts B over
         // A; B's canvas has a group.
         Node* low = MakeCanvas("Low", canvas, 0, true, true);

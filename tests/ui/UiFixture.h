@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -172,6 +173,28 @@ struct UiTest : ::testing::Test {
         }
         Up(to);
         Frame();
+    }
+};
+
+// A UI test that draws: fake graphics, a draw list, and graphics told apart by a tag in the
+// red channel of their colour.
+struct DrawnUiTest : UiTest {
+    FakeGraphics graphics;
+    DrawList list;
+
+    void SetUp() override {
+        UiTest::SetUp();
+        ui->SetGraphics(&graphics);
+    }
+    static Color Tag(int n) { return {static_cast<float>(n) / 10.0f, 0, 0, 1}; }
+    // The tag of each quad's first vertex, in draw order.
+    std::vector<int> QuadTags() {
+        ui->BuildDrawList(list);
+        std::vector<int> tags;
+        for (const DrawBatch& b : list.Batches()) {
+            for (std::size_t i = 0; i < b.vertices.size(); i += 4) tags.push_back(static_cast<int>(std::lround(b.vertices[i].color.r * 10)));
+        }
+        return tags;
     }
 };
 
